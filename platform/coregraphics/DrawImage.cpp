@@ -1,0 +1,116 @@
+// Drawing an image into a bitmap context: both sides go through premultiplied 32-bit rows so
+// that pixman composites every layout alike; the context's own bytes are then rewritten in
+// its layout. Only the destination pixels the rectangle touches are converted.
+#include "CoreGraphicsObjects.h"
+
+#include <pixman.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+using coregraphics::Lookup;
+
+namespace {
+
+// Reductions beyond this factor are filtered as if they were this factor, which bounds the
+// kernel size (and the time per pixel) for extreme reductions.
+constexpr double kMaxFilterScale = 64.0;
+
+struct PixmanImage {
+  pixman_image_t* image = nullptr;
+  ~PixmanImage() {
+    if (image != nullptr) pixman_image_unref(image);
+  }
+};
+
+// Sets the filter: area averaging (a box as wide as the reduction) on reduction, bilinear
+// otherwise.
+bool SetFilter(pixman_image_t* source, double scaleX, double scaleY) {
+  if (scaleX <= 1.0 && scaleY <= 1.0) {
+    return pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  }
+  const double fx = std::fmin(std::fmax(scaleX, 1.0), kMaxFilterScale);
+  const double fy = std::fmin(std::fmax(scaleY, 1.0), kMaxFilterScale);
+  int count = 0;
+  pixman_fixed_t* params = pixman_filter_create_separable_convolution(
+      &count, pixman_double_to_fixed(fx), pixman_double_to_fixed(fy), PIXMAN_KERNEL_IMPULSE,
+      PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4);
+  if (params == nullptr) return false;
+  const bool ok = pixman_image_set_filter(source, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params,
+                                          count);
+  std::free(params);
+  return ok;
+}
+
+}  // namespace
+
+extern "C" {
+
+void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
+  CGContext* target = Lookup(context);
+  CGImage* source = Lookup(image);
+  if (target == nullptr || source == nullptr) return;
+  const double w = rect.size.width, h = rect.size.height;
+  if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h) ||
+      !std::isfinite(rect.origin.x) || !std::isfinite(rect.origin.y)) {
+    return;
+  }
+  // User space has its origin at the bottom left; rows in memory run from the top.
+  const double left = rect.origin.x;
+  const double top = double(target->height) - (double(rect.origin.y) + h);
+  const double x0 = std::fmax(std::floor(left), 0.0);
+  const double y0 = std::fmax(std::floor(top), 0.0);
+  const double x1 = std::fmin(std::ceil(left + w), double(target->width));
+  const double y1 = std::fmin(std::ceil(top + h), double(target->height));
+  if (!(x1 > x0) || !(y1 > y0)) return;
+  const size_t rx = size_t(x0), ry = size_t(y0);
+  const size_t rw = size_t(x1 - x0), rh = size_t(y1 - y0);
+
+  std::vector<uint32_t> sourceRows(source->width * source->height);
+  for (size_t y = 0; y < source->height; ++y) {
+    coregraphics::RowToPremultiplied(source->layout, source->bytes + y * source->bytesPerRow,
+                                     &sourceRows[y * source->width], source->width);
+  }
+  std::vector<uint32_t> targetRows(rw * rh);
+  const unsigned bpp = target->layout.bytesPerPixel;
+  for (size_t y = 0; y < rh; ++y) {
+    coregraphics::RowToPremultiplied(
+        target->layout, target->data + (ry + y) * target->bytesPerRow + rx * bpp,
+        &targetRows[y * rw], rw);
+  }
+
+  PixmanImage src, dst;
+  src.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(source->width),
+                                       int(source->height), sourceRows.data(),
+                                       int(source->width * 4));
+  dst.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(rw), int(rh), targetRows.data(),
+                                       int(rw * 4));
+  if (src.image == nullptr || dst.image == nullptr) return;
+
+  // Destination pixel (dx, dy) of the region lies at device (rx + dx, ry + dy); it samples
+  // the image at ((rx + dx - left) * sx, (ry + dy - top) * sy).
+  const double sx = double(source->width) / w, sy = double(source->height) / h;
+  pixman_f_transform f;
+  pixman_f_transform_init_scale(&f, sx, sy);
+  f.m[0][2] = (x0 - left) * sx;
+  f.m[1][2] = (y0 - top) * sy;
+  pixman_transform_t t;
+  if (!pixman_transform_from_pixman_f_transform(&t, &f)) return;
+  if (!pixman_image_set_transform(src.image, &t)) return;
+  pixman_image_set_repeat(src.image, PIXMAN_REPEAT_PAD);
+  if (!SetFilter(src.image, sx, sy)) return;
+
+  const pixman_op_t op = coregraphics::HasAlpha(source->layout) ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
+  pixman_image_composite32(op, src.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0, int(rw),
+                           int(rh));
+
+  for (size_t y = 0; y < rh; ++y) {
+    coregraphics::RowFromPremultiplied(
+        target->layout, &targetRows[y * rw],
+        target->data + (ry + y) * target->bytesPerRow + rx * bpp, rw);
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,152 @@
+#include "CoreGraphics.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Every test leaves the object counts where it found them.
+class BitmapContextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    spaces_ = platform::LiveCGColorSpaceCount();
+    contexts_ = platform::LiveCGContextCount();
+    images_ = platform::LiveCGImageCount();
+  }
+  void TearDown() override {
+    EXPECT_EQ(platform::LiveCGColorSpaceCount(), spaces_);
+    EXPECT_EQ(platform::LiveCGContextCount(), contexts_);
+    EXPECT_EQ(platform::LiveCGImageCount(), images_);
+  }
+  long spaces_ = 0, contexts_ = 0, images_ = 0;
+};
+
+struct Layout {
+  bool grey;
+  CGBitmapInfo info;
+  size_t bitsPerPixel;
+};
+
+TEST_F(BitmapContextTest, SupportedLayoutsReportTheirGeometry) {
+  const Layout layouts[] = {
+      {false, kCGImageAlphaNone, 24},
+      {false, kCGImageAlphaPremultipliedLast, 32},
+      {false, kCGImageAlphaPremultipliedFirst, 32},
+      {false, kCGImageAlphaLast, 32},
+      {false, kCGImageAlphaFirst, 32},
+      {false, kCGImageAlphaNoneSkipLast, 32},
+      {false, kCGImageAlphaNoneSkipFirst | kCGBitmapByteOrder32Big, 32},
+      {true, kCGImageAlphaNone, 8},
+      {true, kCGImageAlphaOnly, 8},
+  };
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(testing::Message() << "grey " << l.grey << " info " << l.info);
+    CGColorSpaceRef space = l.grey ? CGColorSpaceCreateDeviceGray() : CGColorSpaceCreateDeviceRGB();
+    CGContextRef context = CGBitmapContextCreate(nullptr, 5, 3, 8, 0, space, l.info);
+    CGColorSpaceRelease(space);  // the context keeps its own reference
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(CGBitmapContextGetWidth(context), 5u);
+    EXPECT_EQ(CGBitmapContextGetHeight(context), 3u);
+    EXPECT_EQ(CGBitmapContextGetBitsPerPixel(context), l.bitsPerPixel);
+    EXPECT_EQ(CGBitmapContextGetBytesPerRow(context), 5 * l.bitsPerPixel / 8);
+    EXPECT_EQ(CGBitmapContextGetAlphaInfo(context), CGImageAlphaInfo(l.info & 0x1F));
+    EXPECT_EQ(CGColorSpaceGetNumberOfComponents(CGBitmapContextGetColorSpace(context)),
+              l.grey ? 1u : 3u);
+    const auto* bytes = static_cast<const unsigned char*>(CGBitmapContextGetData(context));
+    ASSERT_NE(bytes, nullptr);
+    for (size_t i = 0; i < 15 * l.bitsPerPixel / 8; ++i) ASSERT_EQ(bytes[i], 0) << i;
+    CGContextRelease(context);
+  }
+}
+
+TEST_F(BitmapContextTest, UnsupportedRequestsGiveNull) {
+  CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
+  CGColorSpaceRef grey = CGColorSpaceCreateDeviceGray();
+  unsigned char buffer[64];
+  struct Case {
+    const char* what;
+    size_t width, height, bitsPerComponent, bytesPerRow;
+    CGColorSpaceRef space;
+    CGBitmapInfo info;
+  } cases[] = {
+      {"16 bits per component", 2, 2, 16, 0, rgb, kCGImageAlphaPremultipliedFirst},
+      {"float components", 2, 2, 8, 0, rgb, kCGImageAlphaPremultipliedFirst | kCGBitmapFloatComponents},
+      {"little-endian words", 2, 2, 8, 0, rgb, kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little},
+      {"grey with alpha", 2, 2, 8, 0, grey, kCGImageAlphaPremultipliedLast},
+      {"alpha info 8", 2, 2, 8, 0, rgb, 8},
+      {"no colour space", 2, 2, 8, 0, nullptr, kCGImageAlphaNoneSkipFirst},
+      {"zero width", 0, 2, 8, 0, rgb, kCGImageAlphaNoneSkipFirst},
+      {"zero height", 2, 0, 8, 0, rgb, kCGImageAlphaNoneSkipFirst},
+      {"row shorter than the pixels", 4, 2, 8, 15, rgb, kCGImageAlphaNoneSkipFirst},
+      {"rows overflow", 4, size_t(1) << 30, 8, 16, rgb, kCGImageAlphaNoneSkipFirst},
+      {"row overflows", size_t(1) << 30, 1, 8, 0, rgb, kCGImageAlphaNoneSkipFirst},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CGBitmapContextCreate(buffer, c.width, c.height, c.bitsPerComponent, c.bytesPerRow,
+                                    c.space, c.info),
+              nullptr)
+        << c.what;
+  }
+  // A stale colour space is not followed.
+  CGColorSpaceRef dead = CGColorSpaceCreateDeviceRGB();
+  CGColorSpaceRelease(dead);
+  EXPECT_EQ(CGBitmapContextCreate(buffer, 2, 2, 8, 0, dead, kCGImageAlphaNoneSkipFirst), nullptr);
+  CGColorSpaceRelease(rgb);
+  CGColorSpaceRelease(grey);
+}
+
+TEST_F(BitmapContextTest, CallerMemoryIsUsedWithItsRowLength) {
+  std::vector<unsigned char> memory(3 * 12, 0xEE);
+  CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
+  CGContextRef context = CGBitmapContextCreate(memory.data(), 2, 3, 8, 12, rgb,
+                                               kCGImageAlphaPremultipliedFirst);
+  CGColorSpaceRelease(rgb);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(CGBitmapContextGetData(context), memory.data());
+  EXPECT_EQ(CGBitmapContextGetBytesPerRow(context), 12u);
+  EXPECT_EQ(memory[0], 0xEE);  // caller memory is not cleared
+  CGContextRelease(context);
+  EXPECT_EQ(memory[0], 0xEE);  // nor freed (ASan would report it)
+}
+
+TEST_F(BitmapContextTest, ReferencesCountAndStaleReferencesAreIgnored) {
+  CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
+  CGContextRef context =
+      CGBitmapContextCreate(nullptr, 1, 1, 8, 0, rgb, kCGImageAlphaNoneSkipLast);
+  CGColorSpaceRelease(rgb);
+  EXPECT_EQ(platform::LiveCGColorSpaceCount(), spaces_ + 1);  // held by the context
+  EXPECT_EQ(platform::LiveCGContextCount(), contexts_ + 1);
+
+  EXPECT_EQ(CGContextRetain(context), context);
+  CGContextRelease(context);
+  EXPECT_EQ(CGBitmapContextGetWidth(context), 1u);  // one reference left
+  CGContextRelease(context);
+  EXPECT_EQ(platform::LiveCGContextCount(), contexts_);
+  EXPECT_EQ(platform::LiveCGColorSpaceCount(), spaces_);
+
+  // Released objects answer like null.
+  EXPECT_EQ(CGBitmapContextGetWidth(context), 0u);
+  EXPECT_EQ(CGBitmapContextGetData(context), nullptr);
+  CGContextRelease(context);
+  CGContextRelease(nullptr);
+  CGImageRelease(nullptr);
+  CGColorSpaceRelease(nullptr);
+}
+
+TEST_F(BitmapContextTest, InjectedFailureHitsTheNthCreation) {
+  CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
+  platform::FailBitmapContextCreationAfter(2);
+  CGContextRef first = CGBitmapContextCreate(nullptr, 1, 1, 8, 0, rgb, kCGImageAlphaNoneSkipLast);
+  CGContextRef second = CGBitmapContextCreate(nullptr, 1, 1, 8, 0, rgb, kCGImageAlphaNoneSkipLast);
+  CGContextRef third = CGBitmapContextCreate(nullptr, 1, 1, 8, 0, rgb, kCGImageAlphaNoneSkipLast);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(third, nullptr);
+  CGContextRelease(first);
+  CGContextRelease(third);
+  CGColorSpaceRelease(rgb);
+}
+
+}  // namespace

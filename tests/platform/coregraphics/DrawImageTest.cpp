@@ -1,0 +1,206 @@
+#include "CoreGraphics.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+class DrawImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    spaces_ = platform::LiveCGColorSpaceCount();
+    contexts_ = platform::LiveCGContextCount();
+    images_ = platform::LiveCGImageCount();
+  }
+  void TearDown() override {
+    for (CGContextRef c : made_) CGContextRelease(c);
+    EXPECT_EQ(platform::LiveCGColorSpaceCount(), spaces_);
+    EXPECT_EQ(platform::LiveCGContextCount(), contexts_);
+    EXPECT_EQ(platform::LiveCGImageCount(), images_);
+  }
+
+  // A context of its own memory, released at teardown. info 0x100 asks for device grey.
+  CGContextRef Context(size_t width, size_t height, CGBitmapInfo info) {
+    const bool grey = info == kGrey;
+    CGColorSpaceRef space = grey ? CGColorSpaceCreateDeviceGray() : CGColorSpaceCreateDeviceRGB();
+    CGContextRef c = CGBitmapContextCreate(nullptr, width, height, 8, 0, space,
+                                           grey ? kCGImageAlphaNone : info);
+    CGColorSpaceRelease(space);
+    made_.push_back(c);
+    return c;
+  }
+
+  // A context holding the given pixel bytes, row after row, in the layout of info.
+  CGContextRef Filled(size_t width, size_t height, CGBitmapInfo info,
+                      std::initializer_list<int> bytes) {
+    CGContextRef c = Context(width, height, info);
+    auto* data = static_cast<unsigned char*>(CGBitmapContextGetData(c));
+    size_t i = 0;
+    for (int b : bytes) data[i++] = static_cast<unsigned char>(b);
+    EXPECT_EQ(i, CGBitmapContextGetBytesPerRow(c) * height);
+    return c;
+  }
+
+  // Draws a snapshot of source into target at rect and releases the snapshot.
+  static void Draw(CGContextRef target, CGRect rect, CGContextRef source) {
+    CGImageRef image = CGBitmapContextCreateImage(source);
+    ASSERT_NE(image, nullptr);
+    CGContextDrawImage(target, rect, image);
+    CGImageRelease(image);
+  }
+
+  static std::vector<int> Bytes(CGContextRef c) {
+    const auto* data = static_cast<const unsigned char*>(CGBitmapContextGetData(c));
+    return std::vector<int>(data, data + CGBitmapContextGetBytesPerRow(c) *
+                                             CGBitmapContextGetHeight(c));
+  }
+
+  static constexpr CGBitmapInfo kGrey = 0x100;
+  std::vector<CGContextRef> made_;
+  long spaces_ = 0, contexts_ = 0, images_ = 0;
+};
+
+TEST_F(DrawImageTest, OpaquePixelLandsInTheMemoryOrderOfEachLayout) {
+  struct Case {
+    CGBitmapInfo info;
+    std::vector<int> bytes;
+  } cases[] = {
+      {kCGImageAlphaPremultipliedLast, {10, 20, 30, 255}},
+      {kCGImageAlphaPremultipliedFirst, {255, 10, 20, 30}},
+      {kCGImageAlphaLast, {10, 20, 30, 255}},
+      {kCGImageAlphaFirst, {255, 10, 20, 30}},
+      {kCGImageAlphaNoneSkipLast, {10, 20, 30, 255}},
+      {kCGImageAlphaNoneSkipFirst, {255, 10, 20, 30}},
+      {kCGImageAlphaNone, {10, 20, 30}},
+      {kGrey, {18}},  // (77 * 10 + 150 * 20 + 29 * 30) / 256
+      {kCGImageAlphaOnly, {255}},
+  };
+  CGContextRef source = Filled(1, 1, kCGImageAlphaNoneSkipLast, {10, 20, 30, 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.info);
+    CGContextRef target = Context(1, 1, c.info);
+    Draw(target, CGRectMake(0, 0, 1, 1), source);
+    EXPECT_EQ(Bytes(target), c.bytes);
+  }
+}
+
+TEST_F(DrawImageTest, PartialAlphaIsPremultipliedOnlyWhereTheLayoutSaysSo) {
+  // A, R, G, B not premultiplied: half-transparent orange.
+  CGContextRef source = Filled(1, 1, kCGImageAlphaFirst, {128, 200, 100, 0});
+  CGContextRef premultiplied = Context(1, 1, kCGImageAlphaPremultipliedLast);
+  CGContextRef straight = Context(1, 1, kCGImageAlphaLast);
+  Draw(premultiplied, CGRectMake(0, 0, 1, 1), source);
+  Draw(straight, CGRectMake(0, 0, 1, 1), source);
+  EXPECT_EQ(Bytes(premultiplied), (std::vector<int>{100, 50, 0, 128}));
+  const std::vector<int> s = Bytes(straight);
+  EXPECT_NEAR(s[0], 200, 1);
+  EXPECT_NEAR(s[1], 100, 1);
+  EXPECT_EQ(s[2], 0);
+  EXPECT_EQ(s[3], 128);
+}
+
+TEST_F(DrawImageTest, RectIsInUserSpaceAndTheImageStaysUpright) {
+  // Two rows: red on top, blue below.
+  CGContextRef source = Filled(1, 2, kCGImageAlphaNoneSkipLast, {255, 0, 0, 0, 0, 0, 255, 0});
+  CGContextRef target = Context(1, 2, kCGImageAlphaNoneSkipLast);
+  Draw(target, CGRectMake(0, 0, 1, 2), source);
+  EXPECT_EQ(Bytes(target), (std::vector<int>{255, 0, 0, 255, 0, 0, 255, 255}));
+
+  // y = 0 is the bottom row in memory.
+  CGContextRef green = Filled(1, 1, kCGImageAlphaNoneSkipLast, {0, 255, 0, 0});
+  CGContextRef square = Context(2, 2, kCGImageAlphaNoneSkipFirst);
+  Draw(square, CGRectMake(0, 0, 1, 1), green);
+  EXPECT_EQ(Bytes(square), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(DrawImageTest, RectsPartlyOutsideAreCut) {
+  // 2 x 2 image 1 2 / 3 4 (red channel) drawn one pixel left of and below the context: only
+  // its top-right pixel shows, at the context's bottom-left.
+  CGContextRef source = Filled(2, 2, kCGImageAlphaNoneSkipLast,
+                               {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0});
+  CGContextRef target = Context(2, 2, kCGImageAlphaNoneSkipLast);
+  Draw(target, CGRectMake(-1, -1, 2, 2), source);
+  EXPECT_EQ(Bytes(target), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 255, 0, 0, 0, 0}));
+  Draw(target, CGRectMake(5, 5, 2, 2), source);  // wholly outside: nothing changes
+  Draw(target, CGRectMake(0, 0, 0, 2), source);  // empty
+  EXPECT_EQ(Bytes(target)[8], 2);
+}
+
+TEST_F(DrawImageTest, ReductionAveragesAndEnlargementKeepsTheEnds) {
+  // Left half white, right half black, 4 x 4 into 2 x 1: each half averages to itself.
+  std::vector<int> halves;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) halves.push_back(x < 2 ? 255 : 0);
+  CGContextRef source = Context(4, 4, kGrey);
+  std::memcpy(CGBitmapContextGetData(source), std::vector<unsigned char>(halves.begin(), halves.end()).data(), 16);
+  CGContextRef reduced = Context(2, 1, kGrey);
+  Draw(reduced, CGRectMake(0, 0, 2, 1), source);
+  EXPECT_EQ(Bytes(reduced), (std::vector<int>{255, 0}));
+
+  // A checkerboard reduced to one pixel is mid-grey, not one of its pixels.
+  CGContextRef checker = Context(4, 4, kGrey);
+  auto* c = static_cast<unsigned char*>(CGBitmapContextGetData(checker));
+  for (int i = 0; i < 16; ++i) c[i] = ((i + i / 4) % 2) ? 255 : 0;
+  CGContextRef one = Context(1, 1, kGrey);
+  Draw(one, CGRectMake(0, 0, 1, 1), checker);
+  EXPECT_NEAR(Bytes(one)[0], 128, 2);
+
+  // Red, blue enlarged to four pixels: the outer pixels keep their colours.
+  CGContextRef pair = Filled(2, 1, kCGImageAlphaNoneSkipLast, {255, 0, 0, 0, 0, 0, 255, 0});
+  CGContextRef wide = Context(4, 1, kCGImageAlphaNoneSkipLast);
+  Draw(wide, CGRectMake(0, 0, 4, 1), pair);
+  const std::vector<int> w = Bytes(wide);
+  EXPECT_EQ(std::vector<int>(w.begin(), w.begin() + 3), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(std::vector<int>(w.begin() + 12, w.begin() + 15), (std::vector<int>{0, 0, 255}));
+}
+
+TEST_F(DrawImageTest, ImagesWithAlphaCompositeAndOthersReplace) {
+  CGContextRef withAlpha = Filled(2, 1, kCGImageAlphaPremultipliedFirst,
+                                  {0, 0, 0, 0, 255, 0, 255, 0});  // clear, opaque green
+  CGContextRef target = Filled(2, 1, kCGImageAlphaNoneSkipFirst, {0, 255, 0, 0, 0, 255, 0, 0});
+  Draw(target, CGRectMake(0, 0, 2, 1), withAlpha);
+  EXPECT_EQ(Bytes(target), (std::vector<int>{255, 255, 0, 0, 255, 0, 255, 0}));
+
+  CGContextRef black = Context(2, 1, kCGImageAlphaNoneSkipFirst);  // x byte 0 is no alpha
+  Draw(target, CGRectMake(0, 0, 2, 1), black);
+  EXPECT_EQ(Bytes(target), (std::vector<int>{255, 0, 0, 0, 255, 0, 0, 0}));
+}
+
+TEST_F(DrawImageTest, SnapshotsAreCopies) {
+  CGContextRef source = Filled(1, 1, kCGImageAlphaNoneSkipLast, {7, 8, 9, 0});
+  CGImageRef image = CGBitmapContextCreateImage(source);
+  ASSERT_NE(image, nullptr);
+  static_cast<unsigned char*>(CGBitmapContextGetData(source))[0] = 99;
+  CGContextRelease(source);
+  made_.erase(made_.begin());
+  EXPECT_EQ(CGImageGetWidth(image), 1u);
+  EXPECT_EQ(CGImageGetBitsPerPixel(image), 32u);
+  EXPECT_EQ(CGImageGetAlphaInfo(image), kCGImageAlphaNoneSkipLast);
+  CGContextRef target = Context(1, 1, kCGImageAlphaNoneSkipLast);
+  CGContextDrawImage(target, CGRectMake(0, 0, 1, 1), image);
+  EXPECT_EQ(Bytes(target), (std::vector<int>{7, 8, 9, 255}));
+  CGImageRelease(image);
+}
+
+TEST_F(DrawImageTest, SubImagesAreCutToTheImage) {
+  CGContextRef source = Context(3, 3, kGrey);
+  auto* s = static_cast<unsigned char*>(CGBitmapContextGetData(source));
+  for (int i = 0; i < 9; ++i) s[i] = static_cast<unsigned char>(10 * (i + 1));
+  CGImageRef whole = CGBitmapContextCreateImage(source);
+  CGImageRef corner = CGImageCreateWithImageInRect(whole, CGRectMake(1, 1, 5, 5));
+  ASSERT_NE(corner, nullptr);
+  EXPECT_EQ(CGImageGetWidth(corner), 2u);
+  EXPECT_EQ(CGImageGetHeight(corner), 2u);
+  CGContextRef target = Context(2, 2, kGrey);
+  CGContextDrawImage(target, CGRectMake(0, 0, 2, 2), corner);
+  EXPECT_EQ(Bytes(target), (std::vector<int>{50, 60, 80, 90}));
+  EXPECT_EQ(CGImageCreateWithImageInRect(whole, CGRectMake(3, 0, 1, 1)), nullptr);
+  CGImageRelease(corner);
+  CGImageRelease(whole);
+}
+
+}  // namespace
