@@ -1,0 +1,5 @@
+#include "iconfamily/ImageImport.h"
+
+RBBoolean SetIconImage(REALobject, REALpicture, REALpicture) {
+  return false;  // not built yet
+}

@@ -1,0 +1,9 @@
+// The whole family as bytes: "Data as string" and "DataMemory as Memoryblock".
+#pragma once
+
+#include "plugin/HostInterface.h"
+
+REALstring GetDataS(REALobject object);
+void SetDataS(REALobject object, REALstring value);
+REALmemoryBlock GetDataM(REALobject object);
+void SetDataM(REALobject object, REALmemoryBlock value);
