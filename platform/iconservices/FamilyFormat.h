@@ -1,0 +1,53 @@
+// The published 'icns' form: the walk over a family's elements, with every length checked.
+#pragma once
+
+#include "PlatformTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace iconservices {
+
+constexpr size_t kElementHeaderSize = 8;
+
+inline uint32_t ReadBigEndian32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+inline void WriteBigEndian32(uint8_t* p, uint32_t value) {
+  p[0] = uint8_t(value >> 24);
+  p[1] = uint8_t(value >> 16);
+  p[2] = uint8_t(value >> 8);
+  p[3] = uint8_t(value);
+}
+
+// One element; offset is where its header starts, length counts the header.
+struct FamilyElement {
+  OSType type;
+  size_t offset;
+  size_t length;
+};
+
+// Steps through the elements of family bytes. Zero bytes are an empty family. The header's total
+// length bounds the walk; bytes past it are not part of the family. Once malformed data is met,
+// Next answers false and status() is paramErr.
+class FamilyWalker {
+ public:
+  FamilyWalker(const uint8_t* bytes, size_t size);
+  bool Next(FamilyElement* element);
+  OSErr status() const { return status_; }
+  // The header's total length (0 for an empty family).
+  size_t familyLength() const { return end_; }
+
+ private:
+  const uint8_t* bytes_;
+  size_t end_ = 0;
+  size_t position_ = 0;
+  OSErr status_ = noErr;
+};
+
+// Finds the first element of the type after checking the whole family: noErr,
+// noIconDataAvailableErr when the family is sound and lacks it, or paramErr.
+OSErr FindFamilyElement(const uint8_t* bytes, size_t size, OSType type, FamilyElement* found);
+
+}  // namespace iconservices

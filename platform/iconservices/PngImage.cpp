@@ -1,0 +1,30 @@
+#include "ImagePayloads.h"
+
+#include <png.h>
+
+#include <cstring>
+
+namespace iconservices {
+
+OSErr DecodePngImage(const uint8_t* payload, size_t length, int pixels, uint8_t* argb) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, payload, length)) {
+    png_image_free(&image);
+    return paramErr;
+  }
+  // The size is checked before any pixel is decoded, so a forged header costs nothing.
+  if (image.width != png_uint_32(pixels) || image.height != png_uint_32(pixels)) {
+    png_image_free(&image);
+    return paramErr;
+  }
+  image.format = PNG_FORMAT_ARGB;
+  // Releases the decoder's state whatever the outcome.
+  if (!png_image_finish_read(&image, nullptr, argb, png_int_32(pixels) * 4, nullptr)) {
+    return paramErr;
+  }
+  return noErr;
+}
+
+}  // namespace iconservices
