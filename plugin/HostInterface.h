@@ -248,6 +248,12 @@ using newMemoryBlock = REALmemoryBlock (*)(int32_t size);
 using memoryBlockGetPtr = void* (*)(REALmemoryBlock);
 using memoryBlockGetSize = int32_t (*)(REALmemoryBlock);
 }  // extern "C"
+
+// The exact declaration under which "REALLoadObjectMethod" gives a graphics object's
+// GraphicsDrawPictureMethod.
+inline constexpr char kDrawPictureDeclaration[] =
+    "DrawPicture(Image as Picture, x as Integer, y as Integer, w as Integer, h as Integer, "
+    "sx as Integer = 0, sy as Integer = 0, sw as Integer = -10000, sh as Integer = -10000)";
 }  // namespace hostapi
 
 // The one exported symbol of the plug-in.
