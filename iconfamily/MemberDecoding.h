@@ -1,0 +1,17 @@
+// One icon family member turned into a new 32-bit host picture.
+#pragma once
+
+#include <cstdint>
+
+#include "PlatformTypes.h"
+#include "QuickDraw.h"
+#include "plugin/HostInterface.h"
+
+struct IconFamilyClassData;
+
+// Decodes the member `type` (pixels x pixels, rowBytes bytes a row, depth 1, 4, 8 or 32) of the
+// family through an off-screen world with `table` (null for 32 bits), which this call owns and
+// disposes in every case. `mask` decodes the second half of a 1-bit member. A new picture owned
+// by the caller, or null; LastError tells why not.
+REALpicture IconBild(IconFamilyClassData* data, OSType type, int32_t pixels, int32_t rowBytes,
+                     int32_t depth, CTabHandle table, bool mask);
