@@ -1,0 +1,107 @@
+#include "picture/PictureCopy.h"
+
+#include <cstring>
+
+#include "picture/PictureEditor.h"
+#include "plugin/HostBridge.h"
+#include "plugin/PluginGlobals.h"
+
+namespace {
+
+// What OwnCopy needs of a console image record.
+struct ConsoleRows {
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t** rows = nullptr;
+};
+
+bool ReadConsoleRecord(const REALpictureDescription& description, ConsoleRows* out) {
+  if (description.type != kPictureDescriptionConsole || description.storage == nullptr) {
+    return false;
+  }
+  const auto* record = static_cast<const unsigned char*>(description.storage);
+  void* palette;
+  std::memcpy(&palette, record + kConsolePaletteRowsOffset, sizeof palette);
+  std::memcpy(&out->width, record + kConsoleWidthOffset, sizeof out->width);
+  std::memcpy(&out->height, record + kConsoleHeightOffset, sizeof out->height);
+  std::memcpy(&out->rows, record + kConsoleRowTableOffset, sizeof out->rows);
+  return palette == nullptr && out->rows != nullptr;
+}
+
+}  // namespace
+
+void AskForLegacyDrawPicture() {
+  if (rbversion_rbversion < 2012.0) (void)hostentry::RuntimeGraphicsDrawPicture();
+}
+
+bool GraphicsDrawPicture(REALpicture destination, REALpicture source, int32_t width,
+                         int32_t height, int32_t sourceWidth, int32_t sourceHeight) {
+  REALgraphics graphics = REALGetPictureGraphics(destination);
+  bool drawn = false;
+  if (graphics != nullptr && source != nullptr) {
+    auto draw = reinterpret_cast<hostapi::GraphicsDrawPictureMethod>(
+        REALLoadObjectMethod(graphics, hostapi::kDrawPictureDeclaration));
+    if (draw != nullptr) {
+      draw(graphics, source, 0, 0, width, height, 0, 0, sourceWidth, sourceHeight);
+      drawn = true;
+    }
+  }
+  bool result = drawn;
+  if (!drawn) {
+    AskForLegacyDrawPicture();
+    result = OwnCopy(destination, source, width, height, sourceWidth, sourceHeight);
+  }
+  if (graphics != nullptr) REALUnlockObject(graphics);
+  return result;
+}
+
+bool OwnCopy(REALpicture destination, REALpicture source, int32_t width, int32_t height,
+             int32_t sourceWidth, int32_t sourceHeight) {
+  if (destination == nullptr || source == nullptr || sourceWidth != width ||
+      sourceHeight != height) {
+    return false;
+  }
+  REALpictureDescription from = {}, to = {};
+  if (!LockPictureDescriptionAs(source, &from, kPictureDescriptionConsole)) return false;
+  if (!LockPictureDescriptionAs(destination, &to, kPictureDescriptionConsole)) {
+    REALUnlockPictureDescription(source);
+    REALPictureClearCache(destination);
+    return false;
+  }
+
+  ConsoleRows a, b;
+  bool result = ReadConsoleRecord(from, &a) && ReadConsoleRecord(to, &b) &&
+                a.width == b.width && a.height == b.height &&
+                // The rows copied must exist in both records.
+                width <= a.width && height <= a.height;
+  if (result) {
+    for (int32_t r = 0; r < height; ++r) {
+      if (a.rows[r] == nullptr || b.rows[r] == nullptr) result = false;
+    }
+  }
+  if (result && width > 0) {
+    for (int32_t r = 0; r < height; ++r) {
+      std::memcpy(b.rows[r], a.rows[r], size_t(width) * 4);
+    }
+  }
+
+  REALUnlockPictureDescription(destination);
+  REALUnlockPictureDescription(source);
+  REALPictureClearCache(destination);
+  return result;
+}
+
+REALpicture FixSize(REALpicture picture, int32_t size) {
+  if (picture == nullptr) return nullptr;
+  int32_t width = 0, height = 0;
+  if (!REALGetPropValueInt32(picture, "Width", &width)) width = 0;
+  if (!REALGetPropValueInt32(picture, "Height", &height)) height = 0;
+  if (width == size && height == size) {
+    REALLockObject(picture);
+    return picture;
+  }
+  REALpicture fixed = REALNewPicture(size, size, 32);
+  if (fixed == nullptr) return nullptr;
+  GraphicsDrawPicture(fixed, picture, size, size, width, height);
+  return fixed;
+}

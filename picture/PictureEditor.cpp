@@ -1,0 +1,203 @@
+#include "picture/PictureEditor.h"
+
+#include <climits>
+
+#include "CoreGraphics.h"
+#include "picture/PictureCopy.h"
+#include "plugin/HostBridge.h"
+#include "plugin/PluginGlobals.h"
+
+bool IsDesktop = false;
+bool IsConsole = false;
+
+namespace {
+
+void TellApplicationKind() {
+  const bool desktop = REALGetClassRef("Application") != nullptr;
+  const bool web = REALGetClassRef("WebApplication") != nullptr;
+  const bool console = REALGetClassRef("ConsoleApplication") != nullptr;
+  if (desktop) {
+    IsDesktop = true;
+  } else if (web || console) {
+    IsConsole = true;
+  }
+}
+
+template <class T>
+T FieldAt(const void* record, uint32_t offset) {
+  T value;
+  std::memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+bool LockPictureDescriptionAs(REALpicture picture, REALpictureDescription* description,
+                              int32_t type) {
+  if (REALLockPictureDescription(picture, description, type)) return true;
+  if (rbversion_rbversion < 2012.0) REALUnlockPictureDescription(picture);
+  return false;
+}
+
+PictureEditor::~PictureEditor() { Release(); }
+
+PictureReader::~PictureReader() = default;
+
+PictureWriter::~PictureWriter() = default;
+
+void PictureEditor::Release() {
+  if (descriptionLocked) {
+    if (picture != nullptr) REALUnlockPictureDescription(picture);
+    descriptionLocked = false;
+  }
+  if (clearCacheOnRelease && picture != nullptr) REALPictureClearCache(picture);
+  if (picture != nullptr) {
+    REALUnlockObject(picture);
+    picture = nullptr;
+  }
+  // A closed editor's pixel operations touch nothing: the storage may be gone.
+  pixelFormat = 0;
+  cursor = baseAddress = nullptr;
+  rowTable = nullptr;
+  width = height = rowBytes = row = 0;
+}
+
+bool PictureEditor::GetPictureEditor(REALpicture picture, signed char forReading,
+                                     signed char forWriting) {
+  // The drawn copy of an unreachable picture is opened directly, never copied again.
+  return Open(picture, forReading != 0, forWriting != 0, true);
+}
+
+bool PictureEditor::Open(REALpicture pic, bool forReading, bool forWriting, bool copyAllowed) {
+  Release();
+  if (pic == nullptr) return false;
+  clearCacheOnRelease = forWriting;
+  if (!IsDesktop && !IsConsole) TellApplicationKind();
+
+  RBBoolean hasAlpha = 0;
+  if (!REALGetPropValueUInt8(pic, "HasAlphaChannel", &hasAlpha)) hasAlpha = 0;
+
+  if (IsConsole) return OpenConsole(pic);
+  if (!LockPictureDescriptionAs(pic, &description, kPictureDescriptionBitmapContext)) {
+    // A writer never works on a copy (its pixels would not reach the picture), and a picture
+    // with alpha has no copy that keeps it.
+    if (!hasAlpha && forReading && !forWriting && copyAllowed) return OpenCopy(pic, forReading);
+    return OpenConsole(pic);
+  }
+  IsDesktop = true;
+  return OpenBitmapContext(pic, hasAlpha != 0);
+}
+
+bool PictureEditor::Refuse(REALpicture pic) {
+  REALUnlockPictureDescription(pic);
+  return false;
+}
+
+bool PictureEditor::OpenBitmapContext(REALpicture pic, bool hasAlpha) {
+  if (description.type != kPictureDescriptionBitmapContext || description.storage == nullptr) {
+    return Refuse(pic);
+  }
+  auto context = static_cast<CGContextRef>(description.storage);
+  auto* data = static_cast<unsigned char*>(CGBitmapContextGetData(context));
+  const size_t bitsPerPixel = CGBitmapContextGetBitsPerPixel(context);
+  const size_t contextWidth = CGBitmapContextGetWidth(context);
+  const size_t contextHeight = CGBitmapContextGetHeight(context);
+  const size_t bytesPerRow = CGBitmapContextGetBytesPerRow(context);
+  const int32_t alphaInfo = int32_t(CGBitmapContextGetAlphaInfo(context) & 7);
+
+  int32_t format = 0;
+  if (hasAlpha) {
+    // Only the premultiplied layouts are taken for pictures with alpha.
+    if (alphaInfo == kCGImageAlphaPremultipliedFirst || alphaInfo == kCGImageAlphaPremultipliedLast) {
+      format = alphaInfo;
+    }
+  } else if (alphaInfo >= 1 && alphaInfo <= 6) {
+    format = alphaInfo;
+  }
+  if (format == 0 || bitsPerPixel != 32) return Refuse(pic);
+  // Rows must hold their pixels, and every row offset must fit the cursor arithmetic.
+  if (data == nullptr || contextWidth < 1 || contextHeight < 1 ||
+      contextWidth > size_t(INT32_MAX) / 4 || bytesPerRow < contextWidth * 4 ||
+      bytesPerRow > size_t(INT32_MAX) || contextHeight > size_t(INT32_MAX) / bytesPerRow) {
+    return Refuse(pic);
+  }
+
+  descriptionLocked = true;
+  REALLockObject(pic);
+  picture = pic;
+  rowBytes = int32_t(bytesPerRow);
+  pixelFormat = format;
+  baseAddress = cursor = data;
+  width = int32_t(contextWidth);
+  height = int32_t(contextHeight);
+  row = 0;
+  return true;
+}
+
+bool PictureEditor::OpenConsole(REALpicture pic) {
+  if (IsDesktop) return false;
+  if (!LockPictureDescriptionAs(pic, &description, kPictureDescriptionConsole)) return false;
+  IsConsole = true;
+  if (description.type != kPictureDescriptionConsole || description.storage == nullptr) {
+    return Refuse(pic);
+  }
+  const void* record = description.storage;
+  auto* rows = FieldAt<uint32_t**>(record, kConsoleRowTableOffset);
+  if (FieldAt<void*>(record, kConsolePaletteRowsOffset) != nullptr ||
+      FieldAt<int32_t>(record, kConsoleTrueColorOffset) == 0 || rows == nullptr) {
+    return Refuse(pic);
+  }
+  // The row table has as many rows as the record says; the description must not promise more.
+  const int32_t w = description.width, h = description.height;
+  if (w < 1 || h < 1 || w > INT32_MAX / 4 || w != FieldAt<int32_t>(record, kConsoleWidthOffset) ||
+      h != FieldAt<int32_t>(record, kConsoleHeightOffset) || rows[0] == nullptr) {
+    return Refuse(pic);
+  }
+
+  REALLockObject(pic);
+  picture = pic;
+  descriptionLocked = true;
+  pixelFormat = 8;
+  row = 0;
+  width = w;
+  height = h;
+  rowBytes = w * 4;
+  rowTable = rows;
+  baseAddress = cursor = reinterpret_cast<unsigned char*>(rows[0]);
+  return true;
+}
+
+bool PictureEditor::OpenCopy(REALpicture pic, bool forReading) {
+  int32_t w = 0, h = 0;
+  if (!REALGetPropValueInt32(pic, "Width", &w)) w = 0;
+  if (!REALGetPropValueInt32(pic, "Height", &h)) h = 0;
+  if (w < 1 || h < 1) return OpenConsole(pic);
+  REALpicture copy = REALNewPicture(w, h, 32);
+  if (copy == nullptr) return OpenConsole(pic);
+
+  if (REALgraphics graphics = REALGetPictureGraphics(copy)) {
+    auto draw = reinterpret_cast<hostapi::GraphicsDrawPictureMethod>(
+        REALLoadObjectMethod(graphics, hostapi::kDrawPictureDeclaration));
+    if (draw != nullptr) {
+      draw(graphics, pic, 0, 0, w, h, 0, 0, w, h);
+    } else {
+      AskForLegacyDrawPicture();
+      OwnCopy(copy, pic, w, h, w, h);
+    }
+    REALUnlockObject(graphics);
+  }
+  const bool opened = Open(copy, forReading, false, false);
+  REALUnlockObject(copy);
+  return opened;
+}
+
+REALpicture PictureEditor::RenderPictureWriter() {
+  REALpicture result = nullptr;
+  if (picture != nullptr) {
+    REALLockObject(picture);
+    REALPictureClearCache(picture);
+    result = picture;
+  }
+  Release();
+  return result;
+}
