@@ -1,0 +1,239 @@
+#include "host/Host.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <stdexcept>
+
+#include "host/EntryPoints.h"
+#include "host/Object.h"
+#include "host/String.h"
+
+namespace host {
+namespace {
+
+Host* gCurrent = nullptr;
+
+// Violations and counters reported while no host is active go to standard error.
+void ReportOutsideHost(const std::string& entryPoint, const std::string& what) {
+  std::fprintf(stderr, "host stand-in (no active host): %s: %s\n", entryPoint.c_str(),
+               what.c_str());
+}
+
+// Copies the plug-in file to a fresh temporary path, so that every host gets its own copy of
+// the plug-in's statics (dlopen of the same path would return the loaded one).
+bool CopyToPrivatePath(const std::string& source, std::string* copyPath, std::string* error) {
+  std::ifstream in(source, std::ios::binary);
+  if (!in) {
+    *error = "cannot read plug-in file " + source + ": " + std::strerror(errno);
+    return false;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/iconqox-plugin-XXXXXX.so";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = mkstemps(name.data(), 3);
+  if (fd < 0) {
+    *error = "cannot make a private copy of " + source + ": " + std::strerror(errno);
+    return false;
+  }
+  char buffer[1 << 16];
+  bool ok = true;
+  while (ok && in) {
+    in.read(buffer, sizeof buffer);
+    std::streamsize got = in.gcount();
+    for (std::streamsize done = 0; done < got;) {
+      ssize_t wrote = write(fd, buffer + done, static_cast<size_t>(got - done));
+      if (wrote <= 0) {
+        ok = false;
+        break;
+      }
+      done += wrote;
+    }
+  }
+  if (in.bad()) ok = false;
+  if (close(fd) != 0) ok = false;
+  if (!ok) {
+    unlink(name.data());
+    *error = "cannot copy plug-in file " + source;
+    return false;
+  }
+  *copyPath = name.data();
+  return true;
+}
+
+// dlerror names the private copy; the caller wants to see the file it asked for.
+std::string LoaderMessage(const std::string& copy, const std::string& original) {
+  const char* raw = dlerror();
+  std::string message = raw ? raw : "unknown loader error";
+  for (size_t at = message.find(copy); at != std::string::npos; at = message.find(copy)) {
+    message.replace(at, copy.size(), original);
+  }
+  return message;
+}
+
+}  // namespace
+
+std::string Config::Setting(const std::string& name, const std::string& fallback) const {
+  auto it = settings.find(name);
+  return it == settings.end() ? fallback : it->second;
+}
+
+const Config& CurrentConfig() {
+  static const Config defaults;
+  return gCurrent ? gCurrent->config() : defaults;
+}
+
+bool HostActive() { return gCurrent != nullptr; }
+
+bool Enter(const char* entryPoint) { return gCurrent ? gCurrent->EnterCall(entryPoint) : true; }
+
+void ReportViolation(const std::string& entryPoint, const std::string& what) {
+  if (gCurrent) {
+    gCurrent->AddViolation(entryPoint, what);
+  } else {
+    ReportOutsideHost(entryPoint, what);
+  }
+}
+
+void Count(const std::string& counter, long delta) {
+  if (gCurrent) gCurrent->AddCount(counter, delta);
+}
+
+long CounterValue(const std::string& counter) { return gCurrent ? gCurrent->Counter(counter) : 0; }
+
+Host::Host(Config config) : config_(std::move(config)) {
+  if (gCurrent != nullptr) throw std::logic_error("another host stand-in is active");
+  for (const InjectedFailure& failure : config_.failures) {
+    failures_.push_back({failure, failure.nth});
+  }
+  gCurrent = this;
+}
+
+Host::~Host() {
+  Object::DiscardAll();
+  HostString::DiscardAll();
+  for (const void* data : stringData_) std::free(const_cast<void*>(data));
+  stringData_.clear();
+  Unload();
+  gCurrent = nullptr;
+}
+
+Host* Host::Current() { return gCurrent; }
+
+void Host::InjectFailure(const std::string& entryPoint, int nth, bool throwsOutOfMemory) {
+  InjectedFailure failure{entryPoint, nth, throwsOutOfMemory};
+  failures_.push_back({failure, CallCount(entryPoint) + nth});
+}
+
+bool Host::EnterCall(const char* entryPoint) {
+  long count = ++callCounts_[entryPoint];
+  for (auto it = failures_.begin(); it != failures_.end(); ++it) {
+    if (it->atCall != count || it->failure.entryPoint != entryPoint) continue;
+    bool throws = it->failure.throwsOutOfMemory;
+    failures_.erase(it);
+    if (throws) throw std::bad_alloc();
+    return false;
+  }
+  return true;
+}
+
+void Host::AddViolation(const std::string& entryPoint, const std::string& what) {
+  violations_.push_back({entryPoint, what});
+}
+
+std::vector<Violation> Host::TakeViolations() {
+  std::vector<Violation> taken;
+  taken.swap(violations_);
+  return taken;
+}
+
+long Host::CallCount(const std::string& entryPoint) const {
+  auto it = callCounts_.find(entryPoint);
+  return it == callCounts_.end() ? 0 : it->second;
+}
+
+long Host::Counter(const std::string& name) const {
+  auto it = counters_.find(name);
+  return it == counters_.end() ? 0 : it->second;
+}
+
+REALclassRef Host::ClassRef(const std::string& className) {
+  std::unique_ptr<REALclassRefStruct>& ref = classRefs_[className];
+  if (!ref) ref.reset(new REALclassRefStruct);
+  return ref.get();
+}
+
+void* Host::Resolve(const char* name) {
+  lookups_.push_back(name);
+  if (config_.withheld.count(name) != 0) return nullptr;
+  if (!config_.version && std::strcmp(name, "REALGetRBVersion") == 0) return nullptr;
+  return FindEntryPoint(name);
+}
+
+LoadResult Host::Load(const std::string& pluginPath) {
+  if (started_) return {false, "a plug-in is already loaded into this host"};
+  pluginPath_ = pluginPath;
+  std::string error;
+  if (!CopyToPrivatePath(pluginPath, &copyPath_, &error)) return {false, error};
+  library_ = dlopen(copyPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library_ == nullptr) {
+    std::string message = LoaderMessage(copyPath_, pluginPath);
+    unlink(copyPath_.c_str());
+    copyPath_.clear();
+    return {false, pluginPath + " is not a loadable plug-in: " + message};
+  }
+  auto pluginMain = reinterpret_cast<PluginMainFunction>(dlsym(library_, "REALPluginMain"));
+  if (pluginMain == nullptr) {
+    Unload();
+    return {false, pluginPath + " is no plug-in: it has no REALPluginMain"};
+  }
+  return RunPluginMain(pluginMain);
+}
+
+LoadResult Host::Start(PluginMainFunction pluginMain) {
+  if (started_) return {false, "a plug-in is already loaded into this host"};
+  if (pluginMain == nullptr) return {false, "no REALPluginMain given"};
+  staticPlugin_ = true;
+  pluginPath_ = "(linked in)";
+  return RunPluginMain(pluginMain);
+}
+
+LoadResult Host::RunPluginMain(PluginMainFunction pluginMain) {
+  size_t before = violations_.size();
+  started_ = true;
+  try {
+    pluginMain(&HostResolveEntryPoint);
+  } catch (const std::exception& e) {
+    return {false, "REALPluginMain of " + pluginPath_ + " threw: " + e.what()};
+  } catch (...) {
+    return {false, "REALPluginMain of " + pluginPath_ + " threw an exception"};
+  }
+  if (violations_.size() > before) {
+    size_t more = violations_.size() - before - 1;
+    std::string message = "the plug-in broke the host contract while registering: " +
+                          violations_[before].ToString();
+    if (more) message += " (and " + std::to_string(more) + " more)";
+    return {false, message};
+  }
+  return {true, ""};
+}
+
+void Host::Unload() {
+  if (library_ != nullptr) {
+    dlclose(library_);
+    library_ = nullptr;
+  }
+  if (!copyPath_.empty()) {
+    unlink(copyPath_.c_str());
+    copyPath_.clear();
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,55 @@
+#include "host/strings/Encodings.h"
+
+#include <unicode/ucnv.h>
+
+#include <climits>
+
+#include "host/String.h"
+
+namespace host {
+
+const char* ConverterName(uint32_t encoding) {
+  switch (encoding) {
+    case kEncodingMacRoman: return "macintosh";
+    case kEncodingUTF16: return "UTF-16LE";
+    case kEncodingLatin1: return "ISO-8859-1";
+    case kEncodingWindowsLatin1: return "windows-1252";
+    case kEncodingASCII: return "US-ASCII";
+    case kEncodingUTF8: return "UTF-8";
+    case kEncodingUTF32: return "UTF-32LE";
+    case 0x10000100: return "UTF-16BE";
+    case 0x14000100: return "UTF-16LE";
+    case 0x18000100: return "UTF-32BE";
+    case 0x1C000100: return "UTF-32LE";
+    default: return nullptr;
+  }
+}
+
+bool ConvertBytes(const std::string& bytes, uint32_t from, uint32_t to, std::string* out) {
+  if (from == to || from == kEncodingRaw || to == kEncodingRaw) {
+    *out = bytes;
+    return true;
+  }
+  const char* fromName = ConverterName(from);
+  const char* toName = ConverterName(to);
+  if (fromName == nullptr || toName == nullptr || bytes.size() > INT32_MAX / 4) return false;
+  if (bytes.empty()) {
+    out->clear();
+    return true;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t needed = ucnv_convert(toName, fromName, nullptr, 0, bytes.data(),
+                                static_cast<int32_t>(bytes.size()), &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return false;
+  std::string converted(static_cast<size_t>(needed) + 4, '\0');
+  status = U_ZERO_ERROR;
+  int32_t written = ucnv_convert(toName, fromName, &converted[0],
+                                 static_cast<int32_t>(converted.size()), bytes.data(),
+                                 static_cast<int32_t>(bytes.size()), &status);
+  if (U_FAILURE(status) || written < 0 || written > needed) return false;
+  converted.resize(static_cast<size_t>(written));
+  *out = std::move(converted);
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,22 @@
+// The commands of iconqox. Each takes the arguments after its name, writes its report to out
+// and one-line errors to err, and returns the exit status.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace iconqox {
+
+struct Command {
+  const char* name;
+  const char* usage;    // after "iconqox <name> "
+  const char* summary;
+  int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+};
+
+const std::vector<Command>& Commands();
+
+int Describe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace iconqox

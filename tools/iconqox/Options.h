@@ -1,0 +1,22 @@
+// Options shared by the commands that start a host: --host-version, --kind, --plugin.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/HostContext.h"
+
+namespace iconqox {
+
+struct HostOptions {
+  host::Config config;
+  std::string pluginPath = ICON_DEFAULT_PLUGIN;
+  bool versionGiven = false;
+};
+
+// Reads the host options out of args and leaves the rest in rest. False with a one-line
+// reason in error for a bad or missing value.
+bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* out,
+                      std::vector<std::string>* rest, std::string* error);
+
+}  // namespace iconqox
