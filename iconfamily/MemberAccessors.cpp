@@ -1,8 +1,51 @@
 #include "iconfamily/MemberAccessors.h"
 
-#define DEFINE_MEMBER_ACCESSOR(name)                  \
-  REALpicture name(REALobject) { return nullptr; }    \
-  void Set##name(REALobject, REALpicture) {}
-// not built yet
+#include <cstddef>
+
+#include "iconfamily/IconFamilyObject.h"
+#include "iconfamily/MemberCatalogue.h"
+#include "iconfamily/MemberDecoding.h"
+#include "iconfamily/MemberEncoding.h"
+#include "picture/QuickDrawLoader.h"
+
+namespace {
+
+// Each accessor's row of the catalogue, which lists them in this same order.
+enum AccessorRow : size_t {
+#define ACCESSOR_ROW(name) k##name##Row,
+  ICON_FAMILY_MEMBER_ACCESSORS(ACCESSOR_ROW)
+#undef ACCESSOR_ROW
+  kAccessorRowCount
+};
+static_assert(kAccessorRowCount == kAccessorMemberCount, "one catalogue row per accessor");
+
+// A new colour table for the row (the decoder or encoder disposes it), or none.
+CTabHandle ColorTableFor(const IconMember& member) {
+  return member.colorTableId == kNoColorTable ? nullptr : qd::GetCTable(member.colorTableId);
+}
+
+REALpicture GetMember(REALobject object, AccessorRow row) {
+  IconFamilyClassData* data = IconFamilyData(object);
+  if (data == nullptr) return nullptr;
+  const IconMember& member = kAccessorMembers[row];
+  return IconBild(data, member.type, member.pixels, member.rowBytes, member.depth,
+                  ColorTableFor(member), member.part == kSecondHalf);
+}
+
+void SetMember(REALobject object, REALpicture picture, AccessorRow row) {
+  IconFamilyClassData* data = IconFamilyData(object);
+  if (data == nullptr) return;
+  const IconMember& member = kAccessorMembers[row];
+  SetIconBild(data, picture, member.type, member.pixels, member.rowBytes, member.depth,
+              ColorTableFor(member), member.part == kSecondHalf);
+}
+
+}  // namespace
+
+#define DEFINE_MEMBER_ACCESSOR(name)                                              \
+  REALpicture name(REALobject object) { return GetMember(object, k##name##Row); } \
+  void Set##name(REALobject object, REALpicture picture) {                        \
+    SetMember(object, picture, k##name##Row);                                     \
+  }
 ICON_FAMILY_MEMBER_ACCESSORS(DEFINE_MEMBER_ACCESSOR)
 #undef DEFINE_MEMBER_ACCESSOR
