@@ -162,6 +162,12 @@ inline Bytes EncodePng(const Bytes& argb, int side) {
   return out;
 }
 
+// The folder of this file, which holds the test inputs (malformed/, coded/).
+inline std::string TestInputDir() {
+  const std::string here = __FILE__;
+  return here.substr(0, here.rfind('/'));
+}
+
 inline Bytes ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
