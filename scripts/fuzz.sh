@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target of the icon family reader (preset "fuzz": clang, i386, address and
+# undefined-behaviour sanitizers) and runs it for a bounded time on seeds made from the real
+# icon files and the malformed-input fixtures.
+#   scripts/fuzz.sh [SECONDS]          default 60
+#   FUZZ_BUILD_DIR=/tmp/x scripts/fuzz.sh   to build elsewhere than build-fuzz/
+# A crash leaves its input in the build folder's artifacts/ and fails the script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build=${FUZZ_BUILD_DIR:-$PWD/build-fuzz}
+data=${ICON_SHARED_DATA_DIR:-$PWD/../shared/data}
+
+bash scripts/setup.sh
+cmake --preset fuzz -B "$build" >/dev/null
+cmake --build "$build" --target icon_family_fuzzer icon_family_seeds
+
+corpus="$build/fuzz-corpus"
+artifacts="$build/artifacts"
+rm -rf "$corpus"
+mkdir -p "$corpus" "$artifacts"
+seeds=(tests/platform/iconservices/malformed/*.icns)
+if compgen -G "$data/icns/*.icns" >/dev/null; then
+  seeds+=("$data"/icns/*.icns)
+else
+  echo "fuzz: no real icon files in $data/icns; seeding from the fixtures alone"
+fi
+"$build/bin/icon_family_seeds" "$corpus" "${seeds[@]}"
+
+# Families up to 512 KiB; one input may take at most 30 s (a 1024-pixel member decodes in far less).
+ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  "$build/bin/icon_family_fuzzer" "$corpus" \
+    -max_total_time="$seconds" -max_len=524288 -timeout=30 -rss_limit_mb=2048 \
+    -artifact_prefix="$artifacts/" -print_final_stats=1
