@@ -3,14 +3,22 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
 #include "CFStringObject.h"
 #include "CFURLObject.h"
 
+namespace {
+std::atomic<long> loadedBundles{0};
+}  // namespace
+
 struct __CFBundle : platform::cf::Object {
   explicit __CFBundle(std::string dir) : Object(platform::cf::kBundleTypeID), path(std::move(dir)) {}
+  ~__CFBundle() override {
+    if (code) --loadedBundles;
+  }
   const std::string path;
   std::mutex lock;
   void* code = nullptr;  // dlopen handle once loaded
@@ -55,7 +63,9 @@ extern "C" Boolean CFBundleLoadExecutable(CFBundleRef bundle) {
   std::lock_guard<std::mutex> guard(b->lock);
   if (b->code) return true;
   b->code = ::dlopen(ExecutablePath(b->path).c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!b->code) {
+  if (b->code) {
+    ++loadedBundles;
+  } else {
     const char* message = ::dlerror();
     std::lock_guard<std::mutex> errorGuard(errorLock);
     lastLoadError = message ? message : "cannot load the executable";
@@ -74,7 +84,10 @@ extern "C" void CFBundleUnloadExecutable(CFBundleRef bundle) {
   __CFBundle* b = Live(bundle);
   if (!b) return;
   std::lock_guard<std::mutex> guard(b->lock);
-  if (b->code) ::dlclose(b->code);
+  if (b->code) {
+    ::dlclose(b->code);
+    --loadedBundles;
+  }
   b->code = nullptr;
 }
 
@@ -94,6 +107,8 @@ extern "C" CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle) {
 }
 
 namespace platform {
+long LiveLoadedBundleCount() { return loadedBundles.load(); }
+
 const char* LastBundleLoadError() {
   static thread_local std::string copy;
   std::lock_guard<std::mutex> guard(errorLock);

@@ -100,6 +100,8 @@ CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle);
 namespace platform {
 // Core Foundation objects made and not yet freed (immortal CFSTR strings are not counted).
 long LiveCFObjectCount();
+// Bundles among them whose code is loaded: kept for the life of the process by their users.
+long LiveLoadedBundleCount();
 // The loader's message for the last CFBundleLoadExecutable that failed, or "".
 const char* LastBundleLoadError();
 }  // namespace platform

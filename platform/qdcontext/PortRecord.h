@@ -53,6 +53,10 @@ OpaqueGrafPtr* PortOfPixMap(PixMapHandle pm);
 OpaqueGrafPtr* PortOfBitMap(const BitMap* bits);
 OpaqueGrafPtr* PortOfDevice(GDHandle gdh);
 
+// A world being disposed lets go of its open Core Graphics context; closing that context later
+// only releases the caller's reference.
+void ForgetContextOf(OpaqueGrafPtr* port);
+
 void RegisterColorTable(CTabHandle table);
 // False, and nothing done, for a table that is not registered.
 bool UnregisterColorTable(CTabHandle table);

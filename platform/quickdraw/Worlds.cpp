@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "CoreGraphics.h"
 #include "MemoryManager.h"
 #include "QuickDrawState.h"
 
@@ -95,8 +94,7 @@ extern "C" void DisposeGWorld(GWorldPtr world) {
   if (!p) return;
   ForgetPort(p);
   UnregisterPort(p);
-  // A context still open over the world has its own pixels; it goes with the world.
-  if (p->cgContext) CGContextRelease(p->cgContext);
+  ForgetContextOf(p);
   delete p;
 }
 
