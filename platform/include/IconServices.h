@@ -6,19 +6,25 @@
 //
 // GetIconFamilyData answers a member in the uncompressed layout of its type whatever coding the
 // family holds it in (run-length planes, 'ARGB' planes, PNG, JPEG 2000):
-//   1-, 4- and 8-bit members and the 8-bit masks  rows as stored, one after the other
-//   'is32' 'il32' 'ih32' 'it32'                   4 bytes a pixel: 0, red, green, blue
-//   'ic04'-'ic14', 'icp4'-'icp6'                 4 bytes a pixel: alpha, red, green, blue
+//   1-, 4- and 8-bit colour members          rows as stored, one after the other
+//   8-bit masks 's8mk' 'l8mk' 'h8mk' 't8mk'   one byte a pixel: as stored, or an image's alpha
+//   'is32' 'il32' 'ih32' 'it32'              4 bytes a pixel: 0, red, green, blue
+//   'ic04'-'ic14', 'icp4'-'icp6'            4 bytes a pixel: alpha, red, green, blue
 // A member stored uncompressed is answered byte for byte as stored, also when its length is not
-// the one of its type: a short 1-, 4- or 8-bit member is answered short, and the caller reads no
-// further than the handle's size. The 32-bit members, being always fully decoded, are answered
-// at their full length or not at all. Elements of other types are answered as stored.
+// the one of its type: a short 1-, 4- or 8-bit member or mask is answered short, and the caller
+// reads no further than the handle's size. The 32-bit members are always answered at their full
+// length or refused. Elements of types not listed are answered as stored. A payload of exactly
+// the uncompressed length that does not decode in the coding its first bytes name is taken as
+// uncompressed pixels.
+//
+// The header's total length bounds the family: bytes after it are ignored, and dropped when a
+// member is written.
 //
 // Statuses: noErr; noIconDataAvailableErr when the family is sound but lacks the member;
 // paramErr for a null or dead handle, malformed family data, or a payload that cannot be given
-// in the member's layout (a corrupt run, a PNG of the wrong size, an image coding a 1-, 4- or
-// 8-bit colour member cannot carry); memFullErr when memory runs out. The receiving handle is
-// changed only on success.
+// in the member's layout (a corrupt run, an image of another size, an image in a 1-, 4- or 8-bit
+// colour member); memFullErr when memory runs out or a handle cannot grow. The receiving handle
+// is changed only on success.
 #pragma once
 
 #include "PlatformTypes.h"

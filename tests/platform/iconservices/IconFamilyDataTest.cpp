@@ -123,6 +123,19 @@ TEST_F(IconFamilyDataTest, ShortMembersAreAnsweredAsStoredOrRefused) {
   EXPECT_EQ(GetHandleSize(out.get()), 4);
 }
 
+TEST_F(IconFamilyDataTest, BytesPastTheTotalLengthAreNotPartOfTheFamily) {
+  const Bytes family = Family({{kSmall8BitData, Filled(256, 1)}});
+  // Junk that would read as a second element if the walk went past the total length.
+  Bytes junk;
+  PutBigEndian32(&junk, kSmall8BitMask);
+  PutBigEndian32(&junk, 8);
+  OwnedHandle padded(Concat(family, junk)), out, member(Filled(2, 2));
+  ASSERT_EQ(GetIconFamilyData(padded.get(), kSmall8BitData, out.get()), noErr);
+  EXPECT_EQ(GetIconFamilyData(padded.get(), kSmall8BitMask, out.get()), noIconDataAvailableErr);
+  ASSERT_EQ(SetIconFamilyData(padded.get(), FourCC("abcd"), member.get()), noErr);
+  EXPECT_EQ(padded.bytes(), Family({{kSmall8BitData, Filled(256, 1)}, {FourCC("abcd"), Filled(2, 2)}}));
+}
+
 TEST_F(IconFamilyDataTest, BadHandlesAreRefused) {
   OwnedHandle family(Family({{kSmall8BitData, Filled(256, 1)}})), out;
   Handle dead = NewHandle(8);
