@@ -60,6 +60,8 @@ class Host {
   LoadResult Start(PluginMainFunction pluginMain);
   bool started() const { return started_; }
   const std::string& pluginPath() const { return pluginPath_; }
+  // Where the private copy of the plug-in file lives while it is loaded; empty otherwise.
+  const std::string& privateCopyPath() const { return copyPath_; }
 
   // What the resolver answers for name (null when withheld, unknown, or the version is none).
   void* Resolve(const char* name);
