@@ -1,0 +1,175 @@
+#include "tests/support/MemberTesting.h"
+
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "IconServices.h"
+#include "MemoryManager.h"
+#include "tests/support/LeakCounters.h"
+
+namespace membertest {
+namespace {
+
+const bool registered =
+    testsupport::RegisterLeakCounter("QuickDraw worlds", &platform::LiveGWorldCount) &&
+    testsupport::RegisterLeakCounter("QuickDraw colour tables", &platform::LiveColorTableCount);
+
+std::vector<host::Rgba> ReadTable(int tableId) {
+  const std::string path =
+      std::string(ICON_SHARED_DATA_DIR) + "/cluts/clut" + std::to_string(tableId) + ".csv";
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::vector<host::Rgba> colours;
+  std::string line;
+  std::getline(in, line);  // the column names
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    std::istringstream fields(line);
+    int index = 0, r = 0, g = 0, b = 0;
+    char comma = 0;
+    fields >> index >> comma >> r >> comma >> g >> comma >> b;
+    if (!fields || index != int(colours.size())) throw std::runtime_error("bad row in " + path);
+    colours.push_back(host::Rgba{uint8_t(r), uint8_t(g), uint8_t(b), 255});
+  }
+  return colours;
+}
+
+}  // namespace
+
+const std::vector<host::Rgba>& StandardColors(int tableId) {
+  static std::map<int, std::vector<host::Rgba>> tables;
+  auto found = tables.find(tableId);
+  if (found == tables.end()) found = tables.emplace(tableId, ReadTable(tableId)).first;
+  return found->second;
+}
+
+host::Value ScriptPicture(int32_t width, int32_t height, const PixelFunction& pixel,
+                          bool hasAlpha) {
+  host::Picture* picture = host::Picture::Create(width, height, hasAlpha);
+  if (picture == nullptr) return host::Value();
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) picture->SetPixel(x, y, pixel(x, y));
+  picture->TakeFromPlugin();
+  host::Value value = host::Value::Of(picture);
+  picture->HostRelease();
+  return value;
+}
+
+host::Value FilledPicture(int32_t width, int32_t height, host::Rgba colour) {
+  return ScriptPicture(width, height, [colour](int32_t, int32_t) { return colour; });
+}
+
+bool PutMember(Handle family, OSType type, const Bytes& bytes) {
+  Handle member = nullptr;
+  if (PtrToHand(bytes.data(), &member, Size(bytes.size())) != noErr) return false;
+  const OSErr status = SetIconFamilyData(family, type, member);
+  DisposeHandle(member);
+  return status == noErr;
+}
+
+bool GetMember(Handle family, OSType type, Bytes* bytes, OSErr* status) {
+  Handle member = NewHandle(0);
+  if (member == nullptr) return false;
+  const OSErr got = GetIconFamilyData(family, type, member);
+  if (status != nullptr) *status = got;
+  if (got == noErr) bytes->assign(*member, *member + GetHandleSize(member));
+  DisposeHandle(member);
+  return got == noErr;
+}
+
+std::string Describe(int32_t x, int32_t y, const host::Rgba& pixel) {
+  std::ostringstream out;
+  out << "(" << x << ", " << y << ") " << int(pixel.r) << " " << int(pixel.g) << " "
+      << int(pixel.b) << " " << int(pixel.a);
+  return out.str();
+}
+
+void MemberTest::SetUp() {
+  HostTest::SetUp();
+  const auto& qd = testsupport::QuickDraw();
+  callerPort_.reset(new testsupport::ScopedWorld(32, Rect{0, 0, 4, 4}));
+  ASSERT_EQ(callerPort_->status(), noErr);
+  qd.SetGWorld(callerPort_->get(), nullptr);
+  qd.GetGWorld(&portBefore_, &deviceBefore_);
+}
+
+void MemberTest::TearDown() {
+  const auto& qd = testsupport::QuickDraw();
+  CGrafPtr port = nullptr;
+  GDHandle device = nullptr;
+  qd.GetGWorld(&port, &device);
+  EXPECT_EQ(port, portBefore_) << "the current port was not restored";
+  EXPECT_EQ(device, deviceBefore_) << "the current device was not restored";
+  callerPort_.reset();  // the screen port is current again
+  HostTest::TearDown();
+}
+
+host::Value MemberTest::NewFamily() {
+  host::CallResult made = host().CallGlobal("NewIconFamilyQOX");
+  EXPECT_TRUE(made.ok) << made.error;
+  return made.value;
+}
+
+Handle MemberTest::HandleOf(const host::Value& family) {
+  host::CallResult got = host().Get(family, "Handle");
+  EXPECT_TRUE(got.ok) << got.error;
+  return reinterpret_cast<Handle>(static_cast<intptr_t>(got.value.integer()));
+}
+
+int32_t MemberTest::LastError(const host::Value& family) {
+  host::CallResult got = host().Get(family, "LastError");
+  EXPECT_TRUE(got.ok) << got.error;
+  return got.value.integer();
+}
+
+void MemberTest::SetProperty(const host::Value& family, const char* name,
+                             const host::Value& value) {
+  host::CallResult set = host().Set(family, name, value);
+  EXPECT_TRUE(set.ok) << set.error;
+}
+
+host::Value MemberTest::Read(const host::Value& family, const std::string& accessor) {
+  host::CallResult got = host().Call(family, accessor);
+  EXPECT_TRUE(got.ok) << accessor << ": " << got.error;
+  return got.value;
+}
+
+void MemberTest::Write(const host::Value& family, const std::string& accessor,
+                       const host::Value& picture) {
+  host::CallResult set = host().Assign(family, accessor, picture);
+  EXPECT_TRUE(set.ok) << accessor << ": " << set.error;
+}
+
+bool InProcessWithoutQuickDraw() { return std::getenv(kWithoutQuickDrawVariable) != nullptr; }
+
+bool RunTestBinary(const std::string& filter, const std::vector<std::string>& environment,
+                   std::string* output) {
+  char self[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return false;
+  self[length] = '\0';
+  std::string command = "env";
+  for (const std::string& assignment : environment) command += " '" + assignment + "'";
+  command += " '" + std::string(self) + "' --gtest_filter='" + filter + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return false;
+  output->clear();
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, got);
+  const int status = ::pclose(pipe);
+  const bool exitedClean = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool ranSome = output->find("[  PASSED  ] 0 tests") == std::string::npos &&
+                       output->find("[  PASSED  ]") != std::string::npos;
+  return exitedClean && ranSome && output->find("[  SKIPPED ]") == std::string::npos &&
+         output->find("[  FAILED  ]") == std::string::npos;
+}
+
+}  // namespace membertest
