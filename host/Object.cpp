@@ -58,7 +58,13 @@ void Object::HostRelease() {
 void Object::TakeFromPlugin() { refs_.TakeFromPlugin(); }
 void Object::GiveToPlugin() { refs_.GiveToPlugin(); }
 
-void Object::PluginRetain() { refs_.PluginRetain(); }
+void Object::PluginRetain(const char* entryPoint) {
+  if (destroying_) {
+    ReportViolation(entryPoint, "takes a reference to a " + className_ + " that is being destroyed");
+    return;
+  }
+  refs_.PluginRetain();
+}
 
 bool Object::PluginRelease(const char* entryPoint) {
   if (destroying_) {
@@ -83,13 +89,9 @@ void Object::Drop() {
 Object* FindObject(const void* handle, const char* entryPoint) {
   if (handle == nullptr) return nullptr;
   Object* object = Registry().Find(handle);
-  if (object != nullptr) {
-    if (object->destroying()) {
-      ReportViolation(entryPoint, "uses a " + object->className() + " that is being destroyed");
-      return nullptr;
-    }
-    return object;
-  }
+  // An object being destroyed can still be read (its destructor may ask for its properties);
+  // only taking or dropping references to it is refused.
+  if (object != nullptr) return object;
   char address[32];
   std::snprintf(address, sizeof address, "%p", handle);
   if (Registry().IsFreed(handle)) {

@@ -61,7 +61,7 @@ class Object {
   // A host reference handed to the plug-in (an object returned into it) becomes the plug-in's.
   void GiveToPlugin();
   // Entry-point side; false (and a violation) when the plug-in holds no reference to drop.
-  void PluginRetain();
+  void PluginRetain(const char* entryPoint = "REALLockObject");
   bool PluginRelease(const char* entryPoint);
 
   bool destroying() const { return destroying_; }

@@ -1,5 +1,5 @@
-// Objects: instances, references, class references, properties by name, exceptions,
-// memoryblocks and folderitems.
+// Objects: instances, references, class references, properties by name, exceptions and
+// memoryblocks.
 #include <cstring>
 
 #include "host/EntryPoints.h"
@@ -31,7 +31,7 @@ REALobject NewInstanceEntry(const char* className) {
 
 void LockObject(REALobject handle) {
   if (!Enter("REALLockObject")) return;
-  if (Object* object = FindObject(handle, "REALLockObject")) object->PluginRetain();
+  if (Object* object = FindObject(handle, "REALLockObject")) object->PluginRetain("REALLockObject");
 }
 
 void UnlockObject(REALobject handle) {
@@ -167,20 +167,6 @@ int32_t MemoryBlockSize(REALmemoryBlock handle) {
   return block ? static_cast<int32_t>(block->size()) : 0;
 }
 
-// Not yet: the platform has no File Manager for FSSpec and FSRef values, so these answer false
-// and the plug-in takes its failure path.
-RBBoolean FSSpecFromFolderItem(FSSpec*, REALfolderItem handle) {
-  if (!Enter("REALFSSpecFromFolderItem")) return false;
-  FindObjectAs<FolderItem>(handle, "REALFSSpecFromFolderItem");
-  return false;
-}
-
-RBBoolean FSRefFromFolderItem(REALfolderItem handle, FSRef*, HFSUniStr255*) {
-  if (!Enter("REALFSRefFromFolderItem")) return false;
-  FindObjectAs<FolderItem>(handle, "REALFSRefFromFolderItem");
-  return false;
-}
-
 const bool registered = ProvideEntryPoints({
     Entry<hostapi::PluginNewInstance>("PluginNewInstance", &NewInstanceEntry),
     Entry<hostapi::REALLockObject>("REALLockObject", &LockObject),
@@ -195,8 +181,6 @@ const bool registered = ProvideEntryPoints({
     Entry<hostapi::newMemoryBlock>("newMemoryBlock", &NewMemoryBlockEntry),
     Entry<hostapi::memoryBlockGetPtr>("memoryBlockGetPtr", &MemoryBlockPtr),
     Entry<hostapi::memoryBlockGetSize>("memoryBlockGetSize", &MemoryBlockSize),
-    Entry<hostapi::REALFSSpecFromFolderItem>("REALFSSpecFromFolderItem", &FSSpecFromFolderItem),
-    Entry<hostapi::REALFSRefFromFolderItem>("REALFSRefFromFolderItem", &FSRefFromFolderItem),
 });
 
 }  // namespace

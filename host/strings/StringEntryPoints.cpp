@@ -1,7 +1,9 @@
 // Strings: building, references, encodings, conversion, string data and "LenB".
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "CoreFoundation.h"
 #include "host/EntryPoints.h"
 #include "host/Host.h"
 #include "host/String.h"
@@ -139,12 +141,34 @@ void* LoadGlobalMethod(const char* /*moduleName*/, const char* declaration) {
   return nullptr;
 }
 
-// Not yet: the platform has no Core Foundation strings, so no CFString is given and the
-// plug-in builds its own from the bytes.
-const __CFString* GetStringCFString(REALstring handle, RBBoolean) {
-  if (!Enter("REALGetStringCFString")) return nullptr;
-  FindString(handle, "REALGetStringCFString");
-  return nullptr;
+// A new CFString of the text, owned by the caller. With stripAmpersands a single '&' (a menu
+// accelerator mark) is dropped and "&&" stands for one '&'. A string of raw bytes has no
+// characters to give: null, and the caller decides how to read its bytes.
+const __CFString* GetStringCFString(REALstring handle, RBBoolean stripAmpersands) {
+  const char* entryPoint = "REALGetStringCFString";
+  if (!Enter(entryPoint)) return nullptr;
+  HostString* string = FindString(handle, entryPoint);
+  if (string == nullptr || string->encoding() == kEncodingRaw) return nullptr;
+  std::string text;
+  if (!ConvertBytes(string->bytes(), string->encoding(), kEncodingUTF8, &text)) return nullptr;
+  if (stripAmpersands) {
+    std::string stripped;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&') {
+        stripped += '&';
+        ++i;
+      } else if (text[i] != '&') {
+        stripped += text[i];
+      }
+    }
+    text = stripped;
+  }
+  std::string bytes;
+  if (!ConvertBytes(text, kEncodingUTF8, kEncodingUTF16, &bytes)) return nullptr;
+  std::vector<UniChar> units(bytes.size() / 2);
+  if (!units.empty()) std::memcpy(units.data(), bytes.data(), units.size() * 2);
+  return CFStringCreateWithCharacters(kCFAllocatorDefault, units.data(),
+                                      static_cast<CFIndex>(units.size()));
 }
 
 const bool registered = ProvideEntryPoints({

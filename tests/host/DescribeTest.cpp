@@ -43,7 +43,7 @@ TEST_F(DescribeTest, ReportsClassesModulesGlobalsAndOrder) {
   size_t version = report.find("RegisterPluginVersion         13");
   size_t probe = report.find("PluginRegisterClass           Probe");
   size_t extension = report.find("PluginRegisterClassExtension  folderitem");
-  size_t lastGlobal = report.find("PluginRegisterMethod          LastAssigned");
+  size_t lastGlobal = report.find("PluginRegisterMethod          LastDestroyedCount");
   ASSERT_NE(version, std::string::npos) << report;
   EXPECT_LT(version, probe);
   EXPECT_LT(probe, extension);

@@ -164,6 +164,7 @@ TEST_F(DispatchTest, ResultsBelongToTheCallerAndTheDestructorRunsAtZero) {
     EXPECT_EQ(Destroyed(), before);
   }
   EXPECT_EQ(Destroyed(), before + 1);
+  EXPECT_EQ(host().CallGlobal("LastDestroyedCount").value.integer(), 3);
   EXPECT_EQ(host().Call(probe, "Echo", {Str("abc")}).value.bytes(), "abc");
 }
 

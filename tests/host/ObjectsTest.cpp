@@ -2,8 +2,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+
+#include "FileManager.h"
 #include "host/Object.h"
 #include "tests/support/HostApi.h"
 #include "tests/support/HostTest.h"
@@ -87,6 +92,49 @@ TEST_F(ObjectsTest, StaleAndForeignHandlesAreReportedNotUsed) {
   host::Value item = host().NewFolderItem("/tmp");
   EXPECT_EQ(HostApi<hostapi::memoryBlockGetPtr>("memoryBlockGetPtr")(item.as<host::Object>()->handleAs<REALmemoryBlock>()), nullptr);
   EXPECT_TRUE(ViolationReported("memoryBlockGetPtr", "no memoryblock"));
+}
+
+TEST_F(ObjectsTest, FolderitemsGiveFileReferences) {
+  auto fsRef = HostApi<hostapi::REALFSRefFromFolderItem>("REALFSRefFromFolderItem");
+  auto fsSpec = HostApi<hostapi::REALFSSpecFromFolderItem>("REALFSSpecFromFolderItem");
+  std::string folder = testing::TempDir() + "folderitems-\xC3\xA9";
+  mkdir(folder.c_str(), 0700);
+  std::string file = folder + "/caf\xC3\xA9.icns";
+  std::ofstream(file) << "x";
+  std::string missing = folder + "/not there";
+  host::Value item = host().NewFolderItem(file);
+  host::Value absent = host().NewFolderItem(missing);
+  auto handle = [](const host::Value& v) { return v.object()->handleAs<REALfolderItem>(); };
+
+  FSRef ref;
+  UInt8 path[1024];
+  ASSERT_TRUE(fsRef(handle(item), &ref, nullptr));
+  ASSERT_EQ(FSRefMakePath(&ref, path, sizeof path), noErr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(path)), file);
+  EXPECT_FALSE(fsRef(handle(absent), &ref, nullptr));  // the item itself must exist
+
+  HFSUniStr255 name = {};
+  ASSERT_TRUE(fsRef(handle(absent), &ref, &name));  // its folder and leaf name will do
+  ASSERT_EQ(FSRefMakePath(&ref, path, sizeof path), noErr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(path)), folder);
+  EXPECT_TRUE(std::u16string(reinterpret_cast<char16_t*>(name.unicode), name.length) == u"not there");
+  ASSERT_TRUE(fsRef(handle(item), &ref, &name));
+  EXPECT_TRUE(std::u16string(reinterpret_cast<char16_t*>(name.unicode), name.length) == u"caf\u00E9.icns");
+
+  FSSpec spec;
+  EXPECT_TRUE(fsSpec(&spec, handle(absent)));
+  std::string specPath;
+  ASSERT_TRUE(platform::PathFromFSSpec(&spec, specPath));
+  EXPECT_EQ(specPath, missing);
+  host::Value nowhere = host().NewFolderItem("/nonexistent-folder/file");
+  EXPECT_FALSE(fsSpec(&spec, handle(nowhere)));
+  EXPECT_FALSE(fsRef(handle(nowhere), &ref, &name));
+
+  host::Value block = host().NewMemoryBlock("x");
+  EXPECT_FALSE(fsRef(block.object()->handleAs<REALfolderItem>(), &ref, nullptr));
+  EXPECT_TRUE(ViolationReported("REALFSRefFromFolderItem", "MemoryBlock for a folderitem"));
+  unlink(file.c_str());
+  rmdir(folder.c_str());
 }
 
 TEST_F(ObjectsTest, LiveObjectsAreCountedByClass) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "CoreFoundation.h"
 #include "host/String.h"
 #include "tests/support/HostApi.h"
 #include "tests/support/HostTest.h"
@@ -118,6 +119,35 @@ TEST_F(StringsTest, ReleasingAStringThePluginDoesNotHoldIsRefused) {
   EXPECT_EQ(script.bytes(), "kept");
   Unlock(nullptr);  // nothing to release
   EXPECT_TRUE(host().violations().empty());
+}
+
+TEST_F(StringsTest, GivesANewCFStringOfTheCharacters) {
+  auto cfString = HostApi<hostapi::REALGetStringCFString>("REALGetStringCFString");
+  struct Case {
+    std::string bytes;
+    uint32_t encoding;
+    RBBoolean strip;
+    std::u16string expected;
+  } cases[] = {
+      {"\xA9 Save", host::kEncodingMacRoman, 0, u"\u00A9 Save"},
+      {"&Save && Quit", host::kEncodingUTF8, 1, u"Save & Quit"},
+      {"&Save", host::kEncodingUTF8, 0, u"&Save"},
+      {"", host::kEncodingUTF8, 0, u""},
+  };
+  for (const Case& c : cases) {
+    REALstring s = Build(c.bytes, c.encoding);
+    CFStringRef made = cfString(s, c.strip);
+    ASSERT_NE(made, nullptr) << c.bytes;
+    std::u16string units(static_cast<size_t>(CFStringGetLength(made)), u'\0');
+    CFStringGetCharacters(made, CFRangeMake(0, static_cast<CFIndex>(units.size())),
+                          reinterpret_cast<UniChar*>(&units[0]));
+    EXPECT_TRUE(units == c.expected) << c.bytes;
+    CFRelease(made);
+    Unlock(s);
+  }
+  REALstring raw = Build("\xA9", host::kEncodingRaw);  // no characters declared
+  EXPECT_EQ(cfString(raw, 0), nullptr);
+  Unlock(raw);
 }
 
 TEST_F(StringsTest, BadLengthsAreRefused) {
