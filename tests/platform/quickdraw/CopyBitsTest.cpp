@@ -90,6 +90,8 @@ const CopyCase kCases[] = {
      {1, 0, {kRed, kGreen}, 1, 1, {0}}, ditherCopy},
 };
 
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
 class CopyBitsCases : public QuickDrawTest, public ::testing::WithParamInterface<CopyCase> {};
 
 TEST_P(CopyBitsCases, GivesTheExpectedPixels) {
