@@ -84,6 +84,62 @@ bool GetMember(Handle family, OSType type, Bytes* bytes, OSErr* status) {
   return got == noErr;
 }
 
+const Accessor kAccessors[20] = {
+    {"Thumbnail32BitData", FourCC("it32"), 128, 32, Half::kWhole, 0},
+    {"Thumbnail8BitMask", FourCC("t8mk"), 128, 8, Half::kWhole, 40},
+    {"Huge1BitMask", FourCC("ich#"), 48, 1, Half::kMask, 33},
+    {"Huge1BitData", FourCC("ich#"), 48, 1, Half::kData, 33},
+    {"Huge4BitData", FourCC("ich4"), 48, 4, Half::kWhole, 68},
+    {"Huge8BitData", FourCC("ich8"), 48, 8, Half::kWhole, 72},
+    {"Huge32BitData", FourCC("ih32"), 48, 32, Half::kWhole, 0},
+    {"Huge8BitMask", FourCC("h8mk"), 48, 8, Half::kWhole, 40},
+    {"Large1BitMask", FourCC("ICN#"), 32, 1, Half::kMask, 33},
+    {"Large1BitData", FourCC("ICN#"), 32, 1, Half::kData, 33},
+    {"Large4BitData", FourCC("icl4"), 32, 4, Half::kWhole, 68},
+    {"Large8BitData", FourCC("icl8"), 32, 8, Half::kWhole, 72},
+    {"Large32BitData", FourCC("il32"), 32, 32, Half::kWhole, 0},
+    {"Large8BitMask", FourCC("l8mk"), 32, 8, Half::kWhole, 40},
+    {"Small1BitMask", FourCC("ics#"), 16, 1, Half::kMask, 33},
+    {"Small1BitData", FourCC("ics#"), 16, 1, Half::kData, 33},
+    {"Small4BitData", FourCC("ics4"), 16, 4, Half::kWhole, 68},
+    {"Small8BitData", FourCC("ics8"), 16, 8, Half::kWhole, 72},
+    {"Small32BitData", FourCC("is32"), 16, 32, Half::kWhole, 0},
+    {"Small8BitMask", FourCC("s8mk"), 16, 8, Half::kWhole, 40},
+};
+
+uint32_t PixelValue(const Bytes& member, const Accessor& accessor, int32_t x, int32_t y) {
+  const uint8_t* row = member.data() + accessor.offset() + y * accessor.rowBytes();
+  if (accessor.depth == 32) {
+    const uint8_t* p = row + x * 4;
+    return uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  }
+  const int32_t bit = x * accessor.depth;
+  const int shift = 8 - accessor.depth - bit % 8;
+  return (row[bit / 8] >> shift) & ((1u << accessor.depth) - 1);
+}
+
+void SetPixelValue(Bytes* member, const Accessor& accessor, int32_t x, int32_t y,
+                   uint32_t value) {
+  uint8_t* row = member->data() + accessor.offset() + y * accessor.rowBytes();
+  if (accessor.depth == 32) {
+    uint8_t* p = row + x * 4;
+    p[1] = uint8_t(value >> 16);
+    p[2] = uint8_t(value >> 8);
+    p[3] = uint8_t(value);
+    return;
+  }
+  const int32_t bit = x * accessor.depth;
+  const int shift = 8 - accessor.depth - bit % 8;
+  const unsigned mask = ((1u << accessor.depth) - 1) << shift;
+  uint8_t& byte = row[bit / 8];
+  byte = uint8_t((byte & ~mask) | ((value << shift) & mask));
+}
+
+host::Rgba ColourOfValue(const Accessor& accessor, uint32_t value) {
+  if (accessor.depth == 32) return RgbOf(value);
+  return StandardColors(accessor.tableId).at(value);
+}
+
 std::string Describe(int32_t x, int32_t y, const host::Rgba& pixel) {
   std::ostringstream out;
   out << "(" << x << ", " << y << ") " << int(pixel.r) << " " << int(pixel.g) << " "
@@ -100,13 +156,16 @@ void MemberTest::SetUp() {
   qd.GetGWorld(&portBefore_, &deviceBefore_);
 }
 
-void MemberTest::TearDown() {
-  const auto& qd = testsupport::QuickDraw();
+void MemberTest::ExpectPortKept(const std::string& call) {
   CGrafPtr port = nullptr;
   GDHandle device = nullptr;
-  qd.GetGWorld(&port, &device);
-  EXPECT_EQ(port, portBefore_) << "the current port was not restored";
-  EXPECT_EQ(device, deviceBefore_) << "the current device was not restored";
+  testsupport::QuickDraw().GetGWorld(&port, &device);
+  EXPECT_EQ(port, portBefore_) << call << " left another port current";
+  EXPECT_EQ(device, deviceBefore_) << call << " left another device current";
+}
+
+void MemberTest::TearDown() {
+  ExpectPortKept("the test");
   callerPort_.reset();  // the screen port is current again
   HostTest::TearDown();
 }
@@ -138,6 +197,7 @@ void MemberTest::SetProperty(const host::Value& family, const char* name,
 host::Value MemberTest::Read(const host::Value& family, const std::string& accessor) {
   host::CallResult got = host().Call(family, accessor);
   EXPECT_TRUE(got.ok) << accessor << ": " << got.error;
+  ExpectPortKept(accessor);
   return got.value;
 }
 
@@ -145,6 +205,7 @@ void MemberTest::Write(const host::Value& family, const std::string& accessor,
                        const host::Value& picture) {
   host::CallResult set = host().Assign(family, accessor, picture);
   EXPECT_TRUE(set.ok) << accessor << ": " << set.error;
+  ExpectPortKept("Set" + accessor);
 }
 
 bool InProcessWithoutQuickDraw() { return std::getenv(kWithoutQuickDrawVariable) != nullptr; }

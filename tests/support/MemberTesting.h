@@ -37,6 +37,34 @@ bool GetMember(Handle family, OSType type, Bytes* bytes, OSErr* status = nullptr
 inline const host::Rgba kBlack{0, 0, 0, 255};
 inline const host::Rgba kWhite{255, 255, 255, 255};
 
+// The twenty accessors as the tests know them, written out apart from the plug-in's catalogue.
+enum class Half { kWhole, kData, kMask };
+struct Accessor {
+  const char* name;
+  OSType type;
+  int32_t pixels;
+  int32_t depth;
+  Half half;
+  int tableId;  // 0 for the 32-bit members
+
+  int32_t rowBytes() const { return pixels * depth / 8; }
+  int32_t partBytes() const { return rowBytes() * pixels; }  // one half of a 1-bit member
+  int32_t memberBytes() const { return partBytes() * (depth == 1 ? 2 : 1); }
+  int32_t offset() const { return half == Half::kMask ? partBytes() : 0; }
+};
+extern const Accessor kAccessors[20];
+
+// Pixel (x, y) of the accessor's part of member bytes: the index at depths 1 to 8, 0xRRGGBB at
+// 32 (whose first byte is left alone).
+uint32_t PixelValue(const Bytes& member, const Accessor& accessor, int32_t x, int32_t y);
+void SetPixelValue(Bytes* member, const Accessor& accessor, int32_t x, int32_t y,
+                   uint32_t value);
+// The colour a value shows as: its standard table entry, or the 32-bit colour.
+host::Rgba ColourOfValue(const Accessor& accessor, uint32_t value);
+inline host::Rgba RgbOf(uint32_t value) {
+  return host::Rgba{uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value), 255};
+}
+
 // "(x, y) r g b a" for messages.
 std::string Describe(int32_t x, int32_t y, const host::Rgba& pixel);
 
@@ -57,6 +85,8 @@ class MemberTest : public testsupport::HostTest {
   host::Value Read(const host::Value& family, const std::string& accessor);
   // Assigns the picture (or nil) to the accessor.
   void Write(const host::Value& family, const std::string& accessor, const host::Value& picture);
+  // Fails the test when the current port or device is not the caller's.
+  void ExpectPortKept(const std::string& call);
 
  private:
   std::unique_ptr<testsupport::ScopedWorld> callerPort_;
