@@ -49,7 +49,8 @@ bool PathFromFSRef(const FSRef* ref, std::string& path) {
 }
 
 bool PathFromFSSpec(const FSSpec* spec, std::string& path) {
-  if (!spec || spec->vRefNum != kPlatformVolumeRefNum) return false;
+  if (!spec || spec->vRefNum != kPlatformVolumeRefNum || spec->name[0] >= sizeof spec->name)
+    return false;
   if (spec->parID == fsRtParID && spec->name[0] == 0) {
     path = "/";
     return true;

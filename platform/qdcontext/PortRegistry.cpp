@@ -41,7 +41,12 @@ const void* Keys(OpaqueGrafPtr* port, int i) {
 void RegisterPort(OpaqueGrafPtr* port) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> guard(r.lock);
-  for (int i = 0; i < 4; ++i) r.byRef[Keys(port, i)] = port;
+  try {
+    for (int i = 0; i < 4; ++i) r.byRef[Keys(port, i)] = port;
+  } catch (...) {  // out of memory: register nothing
+    for (int i = 0; i < 4; ++i) r.byRef.erase(Keys(port, i));
+    throw;
+  }
   if (port->isWorld) ++r.worlds;
 }
 

@@ -1,5 +1,6 @@
 // The standard colour tables, made from their rules rather than stored.
 #include <cstring>
+#include <new>
 
 #include "MemoryManager.h"
 #include "QuickDrawState.h"
@@ -97,7 +98,13 @@ extern "C" CTabHandle GetCTable(short ctID) {
                 &spec, sizeof spec);
   }
   auto result = reinterpret_cast<CTabHandle>(h);
-  platform::qd::RegisterColorTable(result);
+  try {
+    platform::qd::RegisterColorTable(result);
+  } catch (const std::bad_alloc&) {  // no exception leaves the module
+    DisposeHandle(h);
+    platform::qd::SetQDError(memFullErr);
+    return nullptr;
+  }
   platform::qd::SetQDError(noErr);
   return result;
 }

@@ -2,6 +2,7 @@
 // pixel maps. The source pixels under the copy are decoded first, so a copy within one world
 // may overlap itself.
 #include <algorithm>
+#include <new>
 
 #include "NearestColor.h"
 #include "PixelFormats.h"
@@ -252,6 +253,11 @@ extern "C" void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rec
     SetQDError(paramErr);
     return;
   }
-  Copy(source->pixmap, destination->pixmap, *srcRect, *dstRect, mode, Colorizer(*CurrentPort()));
+  try {
+    Copy(source->pixmap, destination->pixmap, *srcRect, *dstRect, mode, Colorizer(*CurrentPort()));
+  } catch (const std::bad_alloc&) {  // the decoded source did not fit; no exception leaves here
+    SetQDError(memFullErr);
+    return;
+  }
   SetQDError(noErr);
 }

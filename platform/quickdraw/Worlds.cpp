@@ -64,15 +64,15 @@ QDErr MakeWorld(GWorldPtr* out, short pixelDepth, const Rect* bounds, CTabHandle
   std::unique_ptr<UInt8[]> pixels(new (std::nothrow) UInt8[size_t(bytes > 0 ? bytes : 1)]());
   if (!pixels) return memFullErr;
 
-  auto* world = new (std::nothrow) OpaqueGrafPtr;
+  std::unique_ptr<OpaqueGrafPtr> world(new (std::nothrow) OpaqueGrafPtr);
   if (!world) return memFullErr;
   world->isWorld = true;
   world->pixels = std::move(pixels);
   world->pixmap = PixMap{reinterpret_cast<Ptr>(world->pixels.get()), SInt32(rowBytes), *bounds,
                          SInt16(depth), false, std::move(colors)};
   world->device.depth = SInt16(depth);
-  RegisterPort(world);
-  *out = world;
+  RegisterPort(world.get());
+  *out = world.release();
   return noErr;
 }
 
@@ -84,7 +84,12 @@ using namespace platform::qd;
 extern "C" QDErr NewGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* boundsRect,
                            CTabHandle cTable, GDHandle, GWorldFlags) {
   if (offscreenGWorld) *offscreenGWorld = nullptr;
-  const QDErr err = MakeWorld(offscreenGWorld, pixelDepth, boundsRect, cTable);
+  QDErr err;
+  try {
+    err = MakeWorld(offscreenGWorld, pixelDepth, boundsRect, cTable);
+  } catch (const std::bad_alloc&) {  // no exception leaves the module
+    err = memFullErr;
+  }
   SetQDError(err);
   return err;
 }
