@@ -109,6 +109,12 @@ TEST_F(FileRefs, SpecsRefuseLongNamesAndMissingFolders) {
   bad.name[0] = 1, bad.name[1] = 'x';
   FSRef ref;
   EXPECT_EQ(FSpMakeFSRef(&bad, &ref), dirNFErr);
+
+  FSSpec overlong;
+  ASSERT_EQ(platform::FSSpecFromPath(file_.c_str(), &overlong), noErr);
+  overlong.name[0] = 64;  // one more byte than the name field holds
+  std::memset(overlong.name + 1, 'n', 63);
+  EXPECT_EQ(FSpMakeFSRef(&overlong, &ref), dirNFErr);
 }
 
 TEST_F(FileRefs, CatalogInfoGivesNameSpecAndParent) {
