@@ -52,6 +52,10 @@ class Value {
     return string_ ? static_cast<REALstring>(const_cast<void*>(handle_)) : nullptr;
   }
 
+  // Hands this value's reference to the plug-in (a byref variable during a call) and becomes
+  // nil without releasing anything.
+  void HandToPlugin();
+
   // The 32-bit word this value is passed as.
   uint32_t word() const;
   // "integer 5", "string \"abc\"", "IconQOX object", "nil" — for messages.
@@ -69,7 +73,9 @@ class Value {
   const void* handle_ = nullptr;  // kept apart: the object may be gone when the host has ended
 };
 
-// One argument of a call: a value, or a variable passed byref.
+// One argument of a call: a value, or a variable passed byref. A byref variable's reference
+// goes to the plug-in for the call (the plug-in may release it and store a new one); after
+// the call the variable takes over whatever reference the plug-in left in it.
 class Arg {
  public:
   Arg(Value value) : value_(std::move(value)) {}  // NOLINT: implicit on purpose

@@ -160,13 +160,21 @@ bool Bind(const std::vector<Parameter>& params, const std::vector<Arg>& args, Bi
   return true;
 }
 
+void HandOverByRefs(const Binding& binding) {
+  for (size_t i = 0; i < binding.byRefParams.size(); ++i) {
+    TypeClass typeClass = ClassifyType(binding.byRefParams[i]->type);
+    if (typeClass == TypeClass::String || typeClass == TypeClass::Object) {
+      binding.byRefVariables[i]->HandToPlugin();
+    }
+  }
+}
+
 bool CopyBack(const Binding& binding, const char* what, std::string* error) {
   bool ok = true;
   for (size_t i = 0; i < binding.byRefParams.size(); ++i) {
     const Parameter& param = *binding.byRefParams[i];
     Value* variable = binding.byRefVariables[i];
     uint32_t word = binding.slots[i];
-    if (word == variable->word()) continue;
     Value changed;
     switch (ClassifyType(param.type)) {
       case TypeClass::Integer: changed = Value::Integer(static_cast<int32_t>(word)); break;

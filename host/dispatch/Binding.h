@@ -36,7 +36,10 @@ struct Binding {
 bool Bind(const std::vector<Parameter>& params, const std::vector<Arg>& args, Binding* out,
           std::string* why);
 
-// Reads byref slots back into the variables after the call.
+// Hands the references of byref string and object variables to the plug-in, before the call.
+void HandOverByRefs(const Binding& binding);
+// Reads byref slots back into the variables after the call; string and object variables take
+// over the reference left in their slot.
 bool CopyBack(const Binding& binding, const char* what, std::string* error);
 
 // The value a function of this result type returned in word; the reference of a string or

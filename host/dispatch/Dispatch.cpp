@@ -149,20 +149,24 @@ CallResult Dispatch(Host& host, const std::vector<Candidate>& candidates, const 
   const std::string& declaration = best->method->declaration;
   size_t raisedBefore = host.raisedExceptions().size();
   uint32_t word = 0;
+  std::string thrown;
+  HandOverByRefs(bestBinding);
   try {
     word = InvokeWords(best->function, words);
   } catch (const std::exception& e) {
-    result.error = what + " (\"" + declaration + "\") threw " + e.what();
-    return result;
+    thrown = what + " (\"" + declaration + "\") threw " + e.what();
   } catch (...) {
-    result.error = what + " (\"" + declaration + "\") threw an exception";
+    thrown = what + " (\"" + declaration + "\") threw an exception";
+  }
+  std::string error;
+  bool ok = CopyBack(bestBinding, declaration.c_str(), &error);
+  if (!thrown.empty()) {
+    result.error = thrown;
     return result;
   }
   if (host.raisedExceptions().size() > raisedBefore) {
     result.exception = host.raisedExceptions().back();
   }
-  std::string error;
-  bool ok = CopyBack(bestBinding, declaration.c_str(), &error);
   std::string resultType = assigned ? std::string() : best->method->parsed.returnType;
   if (!ResultValue(resultType, word, declaration.c_str(), &result.value, &error)) ok = false;
   result.ok = ok;

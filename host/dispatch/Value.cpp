@@ -136,6 +136,16 @@ void Value::Release() {
   handle_ = nullptr;
 }
 
+void Value::HandToPlugin() {
+  if (string_ && IsLiveString(handle_)) string_->GiveToPlugin();
+  if (object_ && IsLiveObject(handle_)) object_->GiveToPlugin();
+  string_ = nullptr;
+  object_ = nullptr;
+  handle_ = nullptr;
+  type_ = Type::Nil;
+  word_ = 0;
+}
+
 uint32_t Value::word() const {
   switch (type_) {
     case Type::String:

@@ -83,11 +83,20 @@ TEST_F(DispatchTest, ByRefVariablesComeBackChanged) {
   EXPECT_EQ(a.integer(), 2);
   EXPECT_EQ(b.integer(), 1);
 
-  Value made;
+  // The variable's old object is the plug-in's to release; the new one becomes the variable's.
+  Value made = NewProbe(1);
+  int32_t destroyed = Destroyed();
   CallResult result = host().Call(probe, "MakeProbe", {Ref(made), Int(7)});
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_TRUE(result.value.boolean());
   ASSERT_EQ(made.type(), Value::Type::Object);
+  EXPECT_EQ(host().Get(made, "Count").value.integer(), 7);
+  EXPECT_EQ(Destroyed(), destroyed + 1);
+  Value empty;
+  ASSERT_TRUE(host().Call(probe, "MakeProbe", {Ref(empty), Int(2)}).ok);
+  EXPECT_EQ(host().Get(empty, "Count").value.integer(), 2);
+  // Left alone, the variable keeps its object.
+  ASSERT_TRUE(host().Call(probe, "Keep", {Ref(made)}).ok);
   EXPECT_EQ(host().Get(made, "Count").value.integer(), 7);
 
   Value text = Value::String("hi");
