@@ -1,0 +1,123 @@
+// Icon(width) on a family holding every member, and SetIconImage at 1024 x 1024, called through
+// the host stand-in as a script calls them. The counter ratio_to_memcpy is the time of one call
+// divided by the time of one memcpy of the bytes the call produces: for Icon the picture and its
+// mask (2 x 4 x width x width bytes), for SetIconImage the member (4 x 1024 x 1024 bytes).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "IconServices.h"
+#include "host/Host.h"
+#include "iconfamily/MemberCatalogue.h"
+#include "tests/support/FamilyFixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using host::Value;
+
+// Nanoseconds of one memcpy of n bytes, cache-warm: the average over 20 ms of copies.
+double MemcpyNanoseconds(size_t n) {
+  std::vector<unsigned char> from(n, 1), to(n);
+  long rounds = 0;
+  const auto start = Clock::now();
+  auto now = start;
+  do {
+    for (int i = 0; i < 16; ++i) {
+      std::memcpy(to.data(), from.data(), n);
+      benchmark::ClobberMemory();
+    }
+    rounds += 16;
+    now = Clock::now();
+  } while (now - start < std::chrono::milliseconds(20));
+  return std::chrono::duration<double, std::nano>(now - start).count() / double(rounds);
+}
+
+// A desktop host with the plug-in loaded; values made in it must go before it does.
+struct Session {
+  host::Host host;
+  bool loaded;
+  Session() : host(host::Config()), loaded(host.Load(ICON_PLUGIN_PATH).ok) {}
+};
+
+// Every member of the catalogue, the older ones and the alpha ones, each with bytes of its own.
+Value EveryMemberFamily(host::Host& host) {
+  Value family = testsupport::NewFamily(host);
+  Handle handle = testsupport::FamilyHandle(host, family);
+  for (const IconMember& member : kAccessorMembers) {
+    if (member.part == kSecondHalf) continue;  // the 1-bit members are put once, whole
+    testsupport::PutMember(handle, member.type,
+                           testsupport::Filled(size_t(member.dataLength), 0x5A));
+  }
+  for (const IconMember& member : kAlphaMembers) {
+    testsupport::PutMember(handle, member.type,
+                           testsupport::UniformPixels32(member.pixels, 0xC0, 30, 60, 90));
+  }
+  return family;
+}
+
+void BM_Icon(benchmark::State& state) {
+  const int32_t width = int32_t(state.range(0));
+  Session session;
+  if (!session.loaded) {
+    state.SkipWithError("plug-in not loaded");
+    return;
+  }
+  {
+    Value family = EveryMemberFamily(session.host);
+    const auto start = Clock::now();
+    for (auto _ : state) {
+      host::CallResult icon = session.host.Call(family, "Icon", {host::Int(width)});
+      if (icon.value.isNil()) {
+        state.SkipWithError("Icon gave nil");
+        break;
+      }
+      benchmark::DoNotOptimize(icon.value.object());
+    }
+    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    const size_t produced = 2 * 4 * size_t(width) * size_t(width);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(produced));
+    state.counters["ratio_to_memcpy"] =
+        ns / double(state.iterations()) / MemcpyNanoseconds(produced);
+  }
+}
+
+void BM_SetIconImage1024(benchmark::State& state) {
+  constexpr int32_t kSide = 1024;
+  Session session;
+  if (!session.loaded) {
+    state.SkipWithError("plug-in not loaded");
+    return;
+  }
+  {
+    Value family = EveryMemberFamily(session.host);
+    const auto paint = [](int32_t x, int32_t y) {
+      return host::Rgba{uint8_t(x), uint8_t(y), uint8_t(x ^ y), 255};
+    };
+    Value pic = testsupport::PaintedPicture(kSide, kSide, paint);
+    Value mask = testsupport::PaintedPicture(kSide, kSide, paint);
+    const auto start = Clock::now();
+    for (auto _ : state) {
+      host::CallResult set = session.host.Call(family, "SetIconImage", {pic, mask});
+      if (!set.value.boolean()) {
+        state.SkipWithError("SetIconImage failed");
+        break;
+      }
+    }
+    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    const size_t produced = 4 * size_t(kSide) * size_t(kSide);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(produced));
+    state.counters["ratio_to_memcpy"] =
+        ns / double(state.iterations()) / MemcpyNanoseconds(produced);
+  }
+}
+
+BENCHMARK(BM_Icon)->Arg(16)->Arg(20)->Arg(32)->Arg(128)->Arg(512)->Arg(1024)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetIconImage1024)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
