@@ -86,15 +86,15 @@ extern "C" void GetGWorld(CGrafPtr* port, GDHandle* gdh) {
   if (gdh) *gdh = CurrentDevice();
 }
 
-// A world brings its own device; another port takes the device given, or keeps the current one
-// when that is not a live device.
+// A world brings its own device; the screen port takes the device given, or its own when that
+// is not a live device.
 extern "C" void SetGWorld(CGrafPtr port, GDHandle gdh) {
   OpaqueGrafPtr* p = PortOf(port);
   if (!p) {
     SetQDError(paramErr);
     return;
   }
-  GDHandle device = p->isWorld ? p->DeviceRef() : (PortOfDevice(gdh) ? gdh : CurrentDevice());
+  GDHandle device = !p->isWorld && PortOfDevice(gdh) ? gdh : p->DeviceRef();
   SetCurrent(p, device);
   SetQDError(noErr);
 }

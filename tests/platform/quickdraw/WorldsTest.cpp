@@ -121,10 +121,15 @@ TEST_F(Worlds, SetGWorldMakesAWorldAndItsDeviceCurrentUntilRestored) {
   QuickDraw().GetGWorld(&port, nullptr);
   EXPECT_EQ(port, world.get());
 
-  QuickDraw().SetGWorld(savedPort, savedDevice);
+  QuickDraw().SetGWorld(savedPort, nullptr);
   QuickDraw().GetGWorld(&port, &device);
   EXPECT_EQ(port, savedPort);
-  EXPECT_EQ(device, savedDevice);
+  EXPECT_EQ(device, savedDevice) << "the screen port goes back to its own device";
+
+  QuickDraw().SetGWorld(world.get(), savedDevice);  // a world ignores the device given
+  QuickDraw().GetGWorld(&port, &device);
+  EXPECT_NE(device, savedDevice);
+  QuickDraw().SetGWorld(savedPort, savedDevice);
 }
 
 TEST_F(Worlds, DisposingTheCurrentWorldLeavesTheScreenCurrent) {
