@@ -395,6 +395,22 @@ TEST_F(ImageSelection, GetIconImageReleasesWhatTheVariablesHeld) {
   }
 }
 
+TEST_F(ImageSelection, GetIconImageHandsOutNothingWhenAPictureCannotBeMade) {
+  // The image's picture is asked for first, then the mask's; either failing leaves both
+  // variables empty and the picture already made is let go.
+  Value family = MakeFamily(host(), {kIc05});
+  for (int nth : {1, 2}) {
+    SCOPED_TRACE(nth == 1 ? "no image picture" : "no mask picture");
+    host().InjectFailure("newPicture", nth);
+    Value pic, mask;
+    host::CallResult got = host().Call(family, "GetIconImage", {Int(32), Ref(pic), Ref(mask)});
+    ASSERT_TRUE(got.ok) << got.error;
+    EXPECT_FALSE(got.value.boolean());
+    EXPECT_TRUE(pic.isNil());
+    EXPECT_TRUE(mask.isNil());
+  }
+}
+
 TEST_F(ImageSelection, ClosedFamilyGivesNothing) {
   Value family = MakeFamily(host(), Members(kBoth));
   ASSERT_TRUE(host().Call(family, "Close").ok);
