@@ -165,7 +165,7 @@ void MemberTest::ExpectPortKept(const std::string& call) {
 }
 
 void MemberTest::TearDown() {
-  ExpectPortKept("the test");
+  if (callerPort_) ExpectPortKept("the test");  // not when the test skipped before SetUp
   callerPort_.reset();  // the screen port is current again
   HostTest::TearDown();
 }
