@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/EntryPoints.h"
 #include "host/HostContext.h"
 
 namespace host {
@@ -107,16 +108,34 @@ void DrawPixelByPixel(Picture& target, const Picture& source, const Mapping& m) 
   }
 }
 
-extern "C" void GraphicsDrawPictureMethod(REALgraphics graphics, REALpicture picture, int32_t x,
-                                          int32_t y, int32_t w, int32_t h, int32_t sx,
-                                          int32_t sy, int32_t sw, int32_t sh) {
-  if (!Enter("DrawPicture")) return;
-  Graphics* g = FindObjectAs<Graphics>(graphics, "DrawPicture");
-  Picture* source = FindObjectAs<Picture>(picture, "DrawPicture");
+void DrawThrough(const char* entryPoint, REALgraphics graphics, REALpicture picture, int32_t x,
+                 int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t sw,
+                 int32_t sh) {
+  if (!Enter(entryPoint)) return;
+  Graphics* g = FindObjectAs<Graphics>(graphics, entryPoint);
+  Picture* source = FindObjectAs<Picture>(picture, entryPoint);
   if (g == nullptr) return;
   Count("drawPicture");
   DrawPicture(g->target(), source, x, y, w, h, sx, sy, sw, sh);
 }
+
+extern "C" void GraphicsDrawPictureMethod(REALgraphics graphics, REALpicture picture, int32_t x,
+                                          int32_t y, int32_t w, int32_t h, int32_t sx,
+                                          int32_t sy, int32_t sw, int32_t sh) {
+  DrawThrough("DrawPicture", graphics, picture, x, y, w, h, sx, sy, sw, sh);
+}
+
+extern "C" void RuntimeDrawPicture(REALgraphics graphics, REALpicture picture, int32_t x,
+                                   int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy,
+                                   int32_t sw, int32_t sh) {
+  DrawThrough("RuntimeGraphicsDrawPicture", graphics, picture, x, y, w, h, sx, sy, sw, sh);
+}
+
+// "RuntimeGraphicsDrawPicture": the older hosts' global form of the same drawing.
+const bool registered = ProvideEntryPoints({
+    Entry<hostapi::RuntimeGraphicsDrawPicture>("RuntimeGraphicsDrawPicture",
+                                               &RuntimeDrawPicture),
+});
 
 }  // namespace
 

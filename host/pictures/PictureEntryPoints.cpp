@@ -1,5 +1,7 @@
 // The picture entry points of the host: making pictures, locking their descriptions, clearing
 // their cached rendering, their graphics objects and masks.
+#include <climits>
+
 #include "host/EntryPoints.h"
 #include "host/HostContext.h"
 #include "host/pictures/Graphics.h"
@@ -46,6 +48,25 @@ extern "C" REALpicture NewPicture(int32_t width, int32_t height, int32_t depth) 
   if (depth != 32) return nullptr;
   Picture* picture = Picture::Create(width, height, false);
   return picture ? picture->handleAs<REALpicture>() : nullptr;
+}
+
+// Rows of rowBytes bytes, each pixel the bytes x, R, G, B: an opaque picture of a copy.
+extern "C" REALpicture PictureFromBuffer(int32_t width, int32_t height, const void* pixels,
+                                         int32_t rowBytes) {
+  if (!Enter("REALBuildPictureFromBuffer")) return nullptr;
+  if (pixels == nullptr || width < 1 || height < 1 || width > INT32_MAX / 4 ||
+      rowBytes < width * 4) {
+    ReportViolation("REALBuildPictureFromBuffer", "is given no buffer of that size");
+    return nullptr;
+  }
+  Picture* picture = Picture::Create(width, height, false);
+  if (picture == nullptr) return nullptr;
+  const auto* bytes = static_cast<const uint8_t*>(pixels);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* p = bytes + size_t(y) * size_t(rowBytes);
+    for (int32_t x = 0; x < width; ++x, p += 4) picture->SetPixel(x, y, Rgba{p[1], p[2], p[3], 255});
+  }
+  return picture->handleAs<REALpicture>();
 }
 
 extern "C" RBBoolean LockTyped(REALpicture picture, REALpictureDescription* out,
@@ -97,6 +118,7 @@ extern "C" REALpicture PictureMask(REALpicture handle, RBBoolean create) {
 
 const bool registered = ProvideEntryPoints({
     Entry<hostapi::newPicture>("newPicture", &NewPicture),
+    Entry<hostapi::REALBuildPictureFromBuffer>("REALBuildPictureFromBuffer", &PictureFromBuffer),
     Entry<hostapi::REALLockPictureDescription>("REALLockPictureDescription", &LockTyped),
     Entry<hostapi::lockPictureDescription>("lockPictureDescription", &LockAny),
     Entry<hostapi::unlockPictureDescription>("unlockPictureDescription", &Unlock),

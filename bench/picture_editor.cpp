@@ -1,0 +1,110 @@
+// The picture editor's pixel loop: read every pixel of a 1024 x 1024 picture and write it into
+// another, on the desktop (bitmap contexts) and in a console application (libgd images). Each
+// run reports its throughput and its time relative to one memcpy of the same 4 MiB.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "host/EntryPoints.h"
+#include "host/Host.h"
+#include "picture/PictureEditor.h"
+#include "plugin/HostBridge.h"
+#include "plugin/PluginGlobals.h"
+
+namespace {
+
+constexpr int32_t kSide = 1024;
+constexpr size_t kBytes = size_t(kSide) * kSide * 4;
+
+using Clock = std::chrono::steady_clock;
+
+// Nanoseconds of one memcpy of kBytes: the best of a few warm runs.
+double MemcpyNanoseconds() {
+  static const double best = [] {
+    std::vector<unsigned char> from(kBytes, 1), to(kBytes);
+    double fastest = 1e300;
+    for (int run = 0; run < 50; ++run) {
+      const auto start = Clock::now();
+      std::memcpy(to.data(), from.data(), kBytes);
+      benchmark::DoNotOptimize(to.data());
+      benchmark::ClobberMemory();
+      fastest = std::min(fastest,
+                         std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+    }
+    return fastest;
+  }();
+  return best;
+}
+
+void Rewind(PictureEditor& editor) {
+  editor.row = 0;
+  editor.cursor = editor.baseAddress;
+}
+
+void EditorCopy(benchmark::State& state, host::AppKind kind) {
+  host::Config config;
+  config.kind = kind;
+  host::Host host(config);
+  ResetHostBridgeForTests();
+  gResolver = &HostResolveEntryPoint;
+  rbversion_rbversion = 2015.0;
+  IsDesktop = IsConsole = false;
+
+  REALpicture from = REALNewPicture(kSide, kSide, 32);
+  REALpicture to = REALNewPicture(kSide, kSide, 32);
+  double editorNanoseconds = 0;
+  {
+    PictureReader reader;
+    PictureWriter writer;
+    if (!reader.GetPictureEditor(from, true, false) || !writer.GetPictureEditor(to, false, true)) {
+      state.SkipWithError("the editors cannot be opened");
+    } else {
+      const auto start = Clock::now();
+      for (auto _ : state) {
+        Rewind(reader);
+        Rewind(writer);
+        for (int32_t y = 0; y < kSide; ++y) {
+          for (int32_t x = 0; x < kSide; ++x) {
+            uint8_t r, g, b;
+            reader.ReadPixel(r, g, b);
+            writer.WritePixel(r, g, b);
+          }
+          reader.NextRow();
+          writer.NextRow();
+        }
+        benchmark::ClobberMemory();
+      }
+      editorNanoseconds = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    }
+  }
+  REALUnlockObject(from);
+  REALUnlockObject(to);
+  if (state.iterations() == 0) return;
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+  state.counters["ratio_to_memcpy"] =
+      editorNanoseconds / double(state.iterations()) / MemcpyNanoseconds();
+}
+
+void BM_EditorDesktop(benchmark::State& state) { EditorCopy(state, host::AppKind::Desktop); }
+void BM_EditorConsole(benchmark::State& state) { EditorCopy(state, host::AppKind::Console); }
+
+void BM_Memcpy(benchmark::State& state) {
+  std::vector<unsigned char> from(kBytes, 1), to(kBytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), kBytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+}
+
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorDesktop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorConsole)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

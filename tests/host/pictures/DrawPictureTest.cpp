@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "host/EntryPoints.h"
+#include "host/pictures/Graphics.h"
+#include "host/pictures/Picture.h"
+#include "tests/support/HostTest.h"
+
+namespace {
+
+using host::AppKind;
+using host::Picture;
+using host::Rgba;
+
+const Rgba kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
+
+// Every case runs on the desktop (pixman) and in a console application (libgd).
+class DrawPictureTest : public testsupport::HostTestWithParam<AppKind> {
+ protected:
+  std::string PluginPath() const override { return ""; }
+  host::Config HostConfig() const override {
+    host::Config config;
+    config.kind = GetParam();
+    return config;
+  }
+
+  // Draws through the method the plug-in loads from the target's graphics object.
+  void Draw(Picture* target, Picture* source, int32_t x, int32_t y, int32_t w, int32_t h,
+            int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+    auto graphicsOf = reinterpret_cast<hostapi::pluginPictureGraphicsGetter>(
+        HostResolveEntryPoint("pluginPictureGraphicsGetter"));
+    auto load = reinterpret_cast<hostapi::REALLoadObjectMethod>(
+        HostResolveEntryPoint("REALLoadObjectMethod"));
+    REALgraphics g = graphicsOf(target->handleAs<REALpicture>());
+    ASSERT_NE(g, nullptr);
+    auto draw = reinterpret_cast<hostapi::GraphicsDrawPictureMethod>(
+        load(g, hostapi::kDrawPictureDeclaration));
+    ASSERT_NE(draw, nullptr);
+    draw(g, source ? source->handleAs<REALpicture>() : nullptr, x, y, w, h, sx, sy, sw, sh);
+    Release(g);
+  }
+
+  Picture* New(int32_t w, int32_t h, bool alpha = false) {
+    Picture* p = Picture::Create(w, h, alpha);
+    made_.push_back(p);
+    return p;
+  }
+  void TearDown() override {
+    for (Picture* p : made_) Release(p->handle());
+    HostTestWithParam::TearDown();
+  }
+  static void Release(REALobject o) {
+    reinterpret_cast<hostapi::REALUnlockObject>(HostResolveEntryPoint("REALUnlockObject"))(o);
+  }
+
+  std::vector<Picture*> made_;
+};
+
+TEST_P(DrawPictureTest, ScalesTheSourceRectangleIntoTheDestinationRectangle) {
+  // Source 2 x 2: red, blue on top; blue, red below. Its right column drawn 2 x 4 at (1, 0).
+  Picture* source = New(2, 2);
+  source->SetPixel(0, 0, kRed);
+  source->SetPixel(1, 0, kBlue);
+  source->SetPixel(0, 1, kBlue);
+  source->SetPixel(1, 1, kRed);
+  Picture* target = New(4, 4);
+  Draw(target, source, 1, 0, 2, 4, 1, 0, 1, 2);
+  // The outer rows are the source's own colours; the rows between may be blended.
+  for (int32_t y = 0; y < 4; ++y) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(target->Pixel(0, y), kWhite);
+    EXPECT_EQ(target->Pixel(3, y), kWhite);
+  }
+  for (int32_t x = 1; x < 3; ++x) {
+    EXPECT_EQ(target->Pixel(x, 0), kBlue);
+    EXPECT_EQ(target->Pixel(x, 3), kRed);
+  }
+  EXPECT_EQ(host().Counter("drawPicture"), 1);
+}
+
+TEST_P(DrawPictureTest, ReductionAveragesTheSource) {
+  // 4 x 1 of two white and two black pixels into 2 x 1: one white, one black; into 1 x 1: grey.
+  Picture* source = New(4, 1);
+  source->SetPixel(2, 0, Rgba{0, 0, 0, 255});
+  source->SetPixel(3, 0, Rgba{0, 0, 0, 255});
+  Picture* two = New(2, 1);
+  Draw(two, source, 0, 0, 2, 1, 0, 0, 4, 1);
+  EXPECT_EQ(two->Pixel(0, 0), kWhite);
+  EXPECT_EQ(two->Pixel(1, 0), (Rgba{0, 0, 0, 255}));
+  Picture* one = New(1, 1);
+  Draw(one, source, 0, 0, 1, 1, 0, 0, 4, 1);
+  EXPECT_NEAR(one->Pixel(0, 0).r, 128, 2);
+}
+
+TEST_P(DrawPictureTest, TheSourceMaskAndAlphaGoAlong) {
+  Picture* masked = New(2, 1);
+  masked->Fill(kRed);
+  masked->Mask(true)->SetPixel(0, 0, kWhite);  // left pixel clear
+  Picture* target = New(2, 1);
+  target->Fill(kBlue);
+  Draw(target, masked, 0, 0, 2, 1, 0, 0, 2, 1);
+  EXPECT_EQ(target->Pixel(0, 0), kBlue);
+  EXPECT_EQ(target->Pixel(1, 0), kRed);
+  EXPECT_EQ(target->mask(), nullptr);  // drawing leaves the target's own mask alone
+
+  Picture* withAlpha = New(2, 1, true);
+  withAlpha->SetPixel(1, 0, kRed);  // left pixel stays clear
+  target->Fill(kBlue);
+  Draw(target, withAlpha, 0, 0, 2, 1, 0, 0, 2, 1);
+  EXPECT_EQ(target->Pixel(0, 0), kBlue);
+  EXPECT_EQ(target->Pixel(1, 0), kRed);
+}
+
+TEST_P(DrawPictureTest, DefaultSourceSizeAndEmptyOrMissingSourcesDrawWhatTheySay) {
+  Picture* source = New(2, 2);
+  source->Fill(kRed);
+  Picture* target = New(2, 2);
+  Draw(target, source, 0, 0, 2, 2, 1, 1, -10000, -10000);  // the rest of the source: one pixel
+  EXPECT_EQ(target->Pixel(0, 0), kRed);
+  EXPECT_EQ(target->Pixel(1, 1), kRed);
+
+  target->Fill(kWhite);
+  Draw(target, source, 0, 0, 2, 2, 0, 0, 0, 0);
+  Draw(target, source, 0, 0, 0, 2, 0, 0, 2, 2);
+  Draw(target, source, 0, 0, 2, 2, 5, 5, 2, 2);  // wholly outside the source
+  Draw(target, nullptr, 0, 0, 2, 2, 0, 0, 2, 2);
+  EXPECT_EQ(target->Pixel(0, 0), kWhite);
+  EXPECT_EQ(target->Pixel(1, 1), kWhite);
+}
+
+TEST_P(DrawPictureTest, PicturesOfDifferentStoresStillDraw) {
+  Picture* other = Picture::CreateIn(GetParam() == AppKind::Desktop ? host::StoreKind::Console
+                                                                    : host::StoreKind::BitmapContext,
+                                     1, 1, false, 6);
+  made_.push_back(other);
+  other->Fill(kBlue);
+  Picture* target = New(2, 2);
+  Draw(target, other, 0, 0, 2, 2, 0, 0, 1, 1);
+  EXPECT_EQ(target->Pixel(1, 1), kBlue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, DrawPictureTest,
+                         ::testing::Values(AppKind::Desktop, AppKind::Console),
+                         [](const ::testing::TestParamInfo<AppKind>& info) {
+                           return info.param == AppKind::Desktop ? "Desktop" : "Console";
+                         });
+
+}  // namespace

@@ -1,0 +1,256 @@
+#include <gd.h>
+#include <gtest/gtest.h>
+
+#include "CoreGraphics.h"
+#include "host/EntryPoints.h"
+#include "host/pictures/Graphics.h"
+#include "host/pictures/Picture.h"
+#include "tests/support/HostTest.h"
+
+namespace {
+
+using host::AppKind;
+using host::Picture;
+using host::Rgba;
+
+template <class Signature>
+Signature EntryPoint(const char* name) {
+  return reinterpret_cast<Signature>(HostResolveEntryPoint(name));
+}
+
+class HostPictureTest : public testsupport::HostTest {
+ protected:
+  std::string PluginPath() const override { return ""; }
+
+  void Restart(AppKind kind, double version = 2015.0,
+               std::map<std::string, std::string> settings = {}) {
+    host::Config config;
+    config.kind = kind;
+    config.version = version;
+    config.settings = std::move(settings);
+    RestartHost(config, "");
+  }
+
+  // Calls as the plug-in makes them.
+  REALpicture NewPicture(int32_t w, int32_t h, int32_t depth = 32) {
+    return EntryPoint<hostapi::newPicture>("newPicture")(w, h, depth);
+  }
+  RBBoolean Lock(REALpicture p, REALpictureDescription* d, int32_t type) {
+    return EntryPoint<hostapi::REALLockPictureDescription>("REALLockPictureDescription")(p, d, type);
+  }
+  RBBoolean LockAny(REALpicture p, REALpictureDescription* d) {
+    return EntryPoint<hostapi::lockPictureDescription>("lockPictureDescription")(p, d);
+  }
+  void Unlock(REALpicture p) {
+    EntryPoint<hostapi::unlockPictureDescription>("unlockPictureDescription")(p);
+  }
+  void Release(REALobject o) { EntryPoint<hostapi::REALUnlockObject>("REALUnlockObject")(o); }
+
+  static Picture* Pic(REALpicture p) { return host::FindObjectAs<Picture>(p, "test"); }
+};
+
+TEST_F(HostPictureTest, NewPicturesAreWhiteWithoutAlphaInTheStoreOfTheApplication) {
+  struct Case {
+    AppKind kind;
+    int32_t type;
+  } cases[] = {{AppKind::Desktop, 8}, {AppKind::Console, 10}, {AppKind::Web, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    Restart(c.kind);
+    REALpicture p = NewPicture(3, 2);
+    ASSERT_NE(p, nullptr);
+    int32_t width = 0, height = 0;
+    RBBoolean alpha = 1;
+    EXPECT_TRUE(EntryPoint<hostapi::REALGetPropValueInt>("REALGetPropValueInt")(p, "Width", &width));
+    EXPECT_TRUE(EntryPoint<hostapi::REALGetPropValueInt>("REALGetPropValueInt")(p, "Height", &height));
+    EXPECT_TRUE(EntryPoint<hostapi::REALGetPropValueBool>("REALGetPropValueBool")(p, "HasAlphaChannel", &alpha));
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(alpha, 0);
+    EXPECT_EQ(Pic(p)->Pixel(2, 1), (Rgba{255, 255, 255, 255}));
+
+    REALpictureDescription d = {};
+    ASSERT_TRUE(Lock(p, &d, c.type));
+    EXPECT_EQ(d.type, c.type);
+    EXPECT_EQ(d.width, 3);
+    EXPECT_EQ(d.height, 2);
+    if (c.type == 8) {
+      auto context = static_cast<CGContextRef>(d.storage);
+      EXPECT_EQ(CGBitmapContextGetAlphaInfo(context), kCGImageAlphaNoneSkipFirst);
+      EXPECT_EQ(CGBitmapContextGetBitsPerPixel(context), 32u);
+      EXPECT_EQ(CGBitmapContextGetWidth(context), 3u);
+    } else {
+      auto* image = static_cast<gdImagePtr>(d.storage);
+      EXPECT_TRUE(image->trueColor);
+      EXPECT_EQ(image->pixels, nullptr);
+      EXPECT_EQ(image->tpixels[1][2], 0x00FFFFFF);
+    }
+    Unlock(p);
+    Release(p);
+  }
+}
+
+TEST_F(HostPictureTest, NewPictureRefusesOtherDepthsAndSizes) {
+  EXPECT_EQ(NewPicture(4, 4, 8), nullptr);
+  EXPECT_EQ(NewPicture(0, 4), nullptr);
+  EXPECT_EQ(NewPicture(4, -1), nullptr);
+  EXPECT_EQ(NewPicture(32768, 1), nullptr);
+  REALpicture widest = NewPicture(32767, 1);
+  EXPECT_NE(widest, nullptr);
+  Release(widest);
+}
+
+TEST_F(HostPictureTest, ContextAlphaInfoFollowsTheHostSettings) {
+  Restart(AppKind::Desktop, 2015.0, {{"pictureAlphaInfo", "0"}, {"pictureAlphaInfoWithAlpha", "3"}});
+  REALpicture plain = NewPicture(2, 2);
+  Picture* withAlpha = Picture::Create(2, 2, true);
+  ASSERT_NE(withAlpha, nullptr);
+  auto* plainContext = static_cast<CGContextRef>(Pic(plain)->store().storage());
+  auto* alphaContext = static_cast<CGContextRef>(withAlpha->store().storage());
+  EXPECT_EQ(CGBitmapContextGetBitsPerPixel(plainContext), 24u);
+  EXPECT_EQ(CGBitmapContextGetAlphaInfo(alphaContext), kCGImageAlphaLast);
+  RBBoolean alpha = 0;
+  EXPECT_TRUE(withAlpha->GetBool("HasAlphaChannel", &alpha));
+  EXPECT_EQ(alpha, 1);
+  EXPECT_EQ(withAlpha->Pixel(0, 0).a, 0);  // new pictures with alpha start clear
+  Release(plain);
+  Release(withAlpha->handle());
+}
+
+TEST_F(HostPictureTest, PixelsKeepTheirValuesInEveryStore) {
+  struct Case {
+    host::StoreKind store;
+    uint32_t alphaInfo;
+    bool alpha;
+  } cases[] = {
+      {host::StoreKind::BitmapContext, 1, true}, {host::StoreKind::BitmapContext, 2, true},
+      {host::StoreKind::BitmapContext, 3, true}, {host::StoreKind::BitmapContext, 4, true},
+      {host::StoreKind::BitmapContext, 5, false}, {host::StoreKind::BitmapContext, 6, false},
+      {host::StoreKind::BitmapContext, 0, false}, {host::StoreKind::Console, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alphaInfo);
+    Picture* p = Picture::CreateIn(c.store, 2, 1, c.alpha, c.alphaInfo);
+    ASSERT_NE(p, nullptr);
+    p->SetPixel(1, 0, Rgba{10, 20, 30, 255});
+    EXPECT_EQ(p->Pixel(1, 0), (Rgba{10, 20, 30, 255}));
+    if (c.alpha) {
+      p->SetPixel(0, 0, Rgba{200, 100, 0, 0});
+      EXPECT_EQ(p->Pixel(0, 0).a, 0);
+    }
+    EXPECT_EQ(p->Pixel(2, 0), (Rgba{0, 0, 0, 0}));  // outside
+    p->SetPixel(-1, 0, Rgba{});                      // outside: ignored
+    Release(p->handle());
+  }
+}
+
+TEST_F(HostPictureTest, TypedLockFailsForTheOtherStoreAndLocksAreCounted) {
+  REALpicture p = NewPicture(2, 2);
+  REALpictureDescription d = {};
+  EXPECT_FALSE(Lock(p, &d, 10));
+  EXPECT_FALSE(Pic(p)->descriptionLocked());
+  ASSERT_TRUE(LockAny(p, &d));
+  EXPECT_EQ(d.type, 8);
+  EXPECT_EQ(host::LockedPictureCount(), 1);
+  Unlock(p);
+  EXPECT_EQ(host().Counter("pictureLocks"), 1);
+  EXPECT_EQ(host().Counter("pictureUnlocks"), 1);
+
+  EntryPoint<hostapi::REALPictureClearCache>("REALPictureClearCache")(p);
+  EntryPoint<hostapi::REALPictureClearCache>("REALPictureClearCache")(p);
+  EXPECT_EQ(Pic(p)->cacheClears(), 2);
+  EXPECT_EQ(host().Counter("pictureCacheClears"), 2);
+  Release(p);
+}
+
+TEST_F(HostPictureTest, OlderHostsKeepARefusedLock) {
+  Restart(AppKind::Desktop, 2011.0);
+  REALpicture p = NewPicture(2, 2);
+  REALpictureDescription d = {};
+  EXPECT_FALSE(Lock(p, &d, 10));
+  EXPECT_TRUE(Pic(p)->descriptionLocked());
+  Unlock(p);
+  Release(p);
+}
+
+TEST_F(HostPictureTest, LockingTwiceAndUnlockingUnlockedAreViolations) {
+  REALpicture p = NewPicture(2, 2);
+  REALpictureDescription d = {};
+  ASSERT_TRUE(Lock(p, &d, 8));
+  EXPECT_FALSE(Lock(p, &d, 8));
+  EXPECT_TRUE(ViolationReported("REALLockPictureDescription", "already locked"));
+  Unlock(p);
+  Unlock(p);
+  EXPECT_TRUE(ViolationReported("unlockPictureDescription", "not locked"));
+  Release(p);
+}
+
+TEST_F(HostPictureTest, MaskIsMadeBlackOnFirstUseAndBelongsToItsPicture) {
+  auto getMask = EntryPoint<hostapi::REALGetPictureMask>("REALGetPictureMask");
+  REALpicture p = NewPicture(2, 2);
+  EXPECT_EQ(getMask(p, 0), nullptr);
+  REALpicture mask = getMask(p, 1);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(Pic(mask)->Pixel(1, 1), (Rgba{0, 0, 0, 255}));
+  EXPECT_EQ(Pic(mask)->width(), 2);
+  Release(mask);
+  // The picture keeps its mask: the same one comes back, its pixels as they were.
+  Pic(p)->mask()->SetPixel(0, 0, Rgba{255, 255, 255, 255});
+  REALpicture again = getMask(p, 0);
+  EXPECT_EQ(again, mask);
+  EXPECT_EQ(Pic(p)->Composited(0, 0).a, 0);    // white: clear
+  EXPECT_EQ(Pic(p)->Composited(1, 0).a, 255);  // black: opaque
+  Release(again);
+  Release(p);  // frees the mask with it (the fixture checks)
+
+  Picture* withAlpha = Picture::Create(2, 2, true);
+  EXPECT_EQ(getMask(withAlpha->handleAs<REALpicture>(), 1), nullptr);
+  Release(withAlpha->handle());
+}
+
+TEST_F(HostPictureTest, GraphicsAnswerTheExactDrawPictureDeclarationOnly) {
+  auto graphicsOf = EntryPoint<hostapi::pluginPictureGraphicsGetter>("pluginPictureGraphicsGetter");
+  auto load = EntryPoint<hostapi::REALLoadObjectMethod>("REALLoadObjectMethod");
+  REALpicture p = NewPicture(2, 2);
+  REALgraphics g = graphicsOf(p);
+  ASSERT_NE(g, nullptr);
+  EXPECT_NE(load(g, hostapi::kDrawPictureDeclaration), nullptr);
+  EXPECT_EQ(load(g, "DrawPicture(Image as Picture, x as Integer, y as Integer)"), nullptr);
+  EXPECT_EQ(load(p, hostapi::kDrawPictureDeclaration), nullptr);  // pictures have no such method
+  Release(p);  // the graphics object keeps its picture alive
+  EXPECT_EQ(host::LiveObjectsByClass()["Picture"], 1);
+  Release(g);
+  EXPECT_EQ(graphicsOf(nullptr), nullptr);
+}
+
+TEST_F(HostPictureTest, PicturesFromBuffersAndTheOlderGlobalDrawing) {
+  const unsigned char pixels[] = {0, 10, 20, 30, 0, 40, 50, 60, 9, 9, 9, 9,  // padded row
+                                  0, 70, 80, 90, 0, 1, 2, 3, 9, 9, 9, 9};
+  auto build = EntryPoint<hostapi::REALBuildPictureFromBuffer>("REALBuildPictureFromBuffer");
+  REALpicture p = build(2, 2, pixels, 12);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Pic(p)->Pixel(1, 0), (Rgba{40, 50, 60, 255}));
+  EXPECT_EQ(Pic(p)->Pixel(0, 1), (Rgba{70, 80, 90, 255}));
+  EXPECT_EQ(build(2, 2, pixels, 7), nullptr);
+  EXPECT_TRUE(ViolationReported("REALBuildPictureFromBuffer", "no buffer"));
+
+  REALpicture target = NewPicture(2, 2);
+  REALgraphics g = EntryPoint<hostapi::pluginPictureGraphicsGetter>("pluginPictureGraphicsGetter")(target);
+  EntryPoint<hostapi::RuntimeGraphicsDrawPicture>("RuntimeGraphicsDrawPicture")(g, p, 0, 0, 2, 2,
+                                                                                0, 0, 2, 2);
+  EXPECT_EQ(Pic(target)->Pixel(1, 1), (Rgba{1, 2, 3, 255}));
+  Release(g);
+  Release(target);
+  Release(p);
+}
+
+TEST_F(HostPictureTest, FreeingALockedPictureIsAViolation) {
+  REALpicture p = NewPicture(2, 2);
+  REALpictureDescription d = {};
+  ASSERT_TRUE(Lock(p, &d, 8));
+  Release(p);
+  EXPECT_TRUE(ViolationReported("REALUnlockObject", "still locked"));
+  EXPECT_EQ(host::LockedPictureCount(), 0);
+}
+
+}  // namespace
