@@ -1,5 +1,8 @@
 #include "host/legacypictures/QuickDrawWorldStore.h"
 
+#include <strings.h>
+
+#include "host/HostContext.h"
 #include "host/legacypictures/QuickDrawFunctions.h"
 #include "plugin/HostInterface.h"
 
@@ -56,6 +59,10 @@ void QuickDrawWorldStore::Set(int32_t x, int32_t y, Rgba pixel) {
   p[1] = pixel.r;
   p[2] = pixel.g;
   p[3] = pixel.b;
+}
+
+bool QuickDrawStoreSelected() {
+  return strcasecmp(CurrentConfig().Setting("pictureStore").c_str(), kQuickDrawStoreSetting) == 0;
 }
 
 std::unique_ptr<PixelStore> MakeQuickDrawWorldStore(int32_t width, int32_t height,

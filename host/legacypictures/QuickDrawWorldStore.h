@@ -42,6 +42,11 @@ class QuickDrawWorldStore : public PixelStore {
   bool hasAlpha_;
 };
 
+// The host configuration asks for this store with the setting "pictureStore" set to
+// "quickdraw"; true when the active host's configuration does.
+constexpr const char* kQuickDrawStoreSetting = "quickdraw";
+bool QuickDrawStoreSelected();
+
 // The store as MakePixelStore's signature has it, for the store kind of QuickDraw worlds.
 std::unique_ptr<PixelStore> MakeQuickDrawWorldStore(int32_t width, int32_t height,
                                                     bool hasAlpha);

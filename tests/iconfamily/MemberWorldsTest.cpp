@@ -4,6 +4,7 @@
 
 #include "IconServices.h"
 #include "MemoryManager.h"
+#include "host/legacypictures/QuickDrawWorldStore.h"
 #include "iconfamily/IconFamilyObject.h"
 #include "iconfamily/MemberDecoding.h"
 #include "iconfamily/MemberEncoding.h"
@@ -56,20 +57,21 @@ TEST_F(MemberWorlds, AWorldThatCannotBeMadeLeavesTheStatusOfNewGWorld) {
   REALUnlockObject(picture);
 }
 
-// A legacy picture's description hands out its world's port; the encoder copies from it.
+// A legacy picture keeps its pixels in a QuickDraw world and its description hands out the
+// world's port, which the encoder copies from directly.
 TEST_F(MemberWorlds, APictureKeptInAWorldIsCopiedFromItsPort) {
-  testsupport::ScopedWorld world(32, Rect{0, 0, 4, 8});
-  ASSERT_EQ(world.status(), noErr);
-  for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      UInt8* pixel = world.row(y) + x * 4;
-      pixel[0] = 0;
-      pixel[1] = pixel[2] = pixel[3] = x < 4 ? 0 : 255;
-    }
-  }
-  const REALpictureDescription description{kPictureDescriptionQuickDraw, world.get(), 8, 4, {}};
+  std::unique_ptr<host::QuickDrawWorldStore> store = host::QuickDrawWorldStore::Create(8, 4, false);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->Get(7, 3), membertest::kWhite) << "a new legacy picture is white";
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) store->Set(x, y, membertest::kBlack);
+  EXPECT_EQ(store->Get(3, 3), membertest::kBlack);
+  ASSERT_EQ(store->descriptionType(), kPictureDescriptionQuickDraw);
+  ASSERT_EQ(store->storage(), static_cast<void*>(store->world()));
+  const REALpictureDescription description{store->descriptionType(), store->storage(), 8, 4, {}};
+
   CTabHandle table = qd::GetCTable(72);
-  EXPECT_EQ(SetIconBildInternal(&data_, world.get(), description, FourCC("ics8"), 16, 16, 8,
+  EXPECT_EQ(SetIconBildInternal(&data_, store->world(), description, FourCC("ics8"), 16, 16, 8,
                                 table, false),
             noErr);
   qd::DisposeCTable(table);
