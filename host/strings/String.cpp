@@ -39,8 +39,10 @@ HostString::HostString(const void* bytes, size_t length, uint32_t encoding)
 }
 
 HostString::~HostString() {
+  // A plug-in that still reads the record directly finds an empty text, not freed bytes.
+  static const char kEmpty[8] = {};
   record_->magic = kFreedMagic;
-  record_->textMinusOne = nullptr;
+  record_->textMinusOne = kEmpty;
   record_->length = 0;
   Registry().Bury(record_, std::move(recordBlock_));
 }
