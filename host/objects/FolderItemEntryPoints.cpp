@@ -63,7 +63,7 @@ RBBoolean FSRefFromFolderItem(REALfolderItem handle, FSRef* out, HFSUniStr255* n
   return true;
 }
 
-// A spec for the item; the item itself need not exist, its folder must.
+// An FSSpec for the item; the item itself need not exist, its folder must.
 RBBoolean FSSpecFromFolderItem(FSSpec* out, REALfolderItem handle) {
   const char* entryPoint = "REALFSSpecFromFolderItem";
   if (!Enter(entryPoint)) return false;
