@@ -1,5 +1,6 @@
 // icon_family_seeds OUTDIR FILE...: writes each file as it is and each of its elements alone in
-// a family of its own, as seeds for the fuzzer. Files that do not walk are copied unchanged.
+// a family of its own, as seeds for the fuzzer. Files that do not walk are copied unchanged. An
+// argument TYPE=FILE (a four-character type) wraps the file as the one member of that type.
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -31,9 +32,21 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   int seeds = 0;
   for (int i = 2; i < argc; ++i) {
-    std::ifstream in(argv[i], std::ios::binary);
+    const std::string argument = argv[i];
+    const bool wrap = argument.size() > 5 && argument[4] == '=';
+    std::ifstream in(wrap ? argument.substr(5) : argument, std::ios::binary);
     const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string stem = dir + "/" + std::to_string(i);
+    if (wrap) {
+      Bytes seed = {'i', 'c', 'n', 's'};
+      Put32(&seed, uint32_t(16 + file.size()));
+      seed.insert(seed.end(), argument.begin(), argument.begin() + 4);
+      Put32(&seed, uint32_t(8 + file.size()));
+      seed.insert(seed.end(), file.begin(), file.end());
+      Write(stem + ".icns", seed);
+      ++seeds;
+      continue;
+    }
     Write(stem + ".icns", file);
     ++seeds;
     if (file.size() < 8 || BigEndian32(file, 4) > file.size()) continue;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target of the icon family reader (preset "fuzz": clang, i386, address and
 # undefined-behaviour sanitizers) and runs it for a bounded time on seeds made from the real
-# icon files and the malformed-input fixtures.
+# icon files, the malformed-input fixtures and small JPEG 2000 payloads.
 #   scripts/fuzz.sh [SECONDS]          default 60
 #   FUZZ_BUILD_DIR=/tmp/x scripts/fuzz.sh   to build elsewhere than build-fuzz/
 # A crash leaves its input in the build folder's artifacts/ and fails the script.
@@ -19,7 +19,9 @@ corpus="$build/fuzz-corpus"
 artifacts="$build/artifacts"
 rm -rf "$corpus"
 mkdir -p "$corpus" "$artifacts"
-seeds=(tests/platform/iconservices/malformed/*.icns)
+coded=tests/platform/iconservices/coded
+seeds=(tests/platform/iconservices/malformed/*.icns
+       "ic04=$coded/rgba-16.j2k" "ic05=$coded/rgba-32.jp2" "ic04=$coded/grey-16.j2k")
 if compgen -G "$data/icns/*.icns" >/dev/null; then
   seeds+=("$data"/icns/*.icns)
 else

@@ -83,18 +83,19 @@ OSErr ReadPixels32(const MemberInfo& info, PayloadCoding coding, const uint8_t* 
 
 OSErr ReadMask8(const MemberInfo& info, PayloadCoding coding, const uint8_t* payload,
                 size_t length, MemberBytes* member) {
-  const bool image = coding == PayloadCoding::kPng || coding == PayloadCoding::kJpeg2000;
-  if (length == info.length || !image) {
-    AnswerStored(payload, length, member);
-    return noErr;
+  if (coding == PayloadCoding::kPng || coding == PayloadCoding::kJpeg2000) {
+    const size_t pixelCount = size_t(info.pixels) * size_t(info.pixels);
+    std::vector<uint8_t> argb(pixelCount * 4);
+    const OSErr status = DecodeImage(coding, payload, length, info.pixels, argb.data());
+    if (status == noErr) {
+      member->decoded.resize(pixelCount);
+      for (size_t i = 0; i < pixelCount; ++i) member->decoded[i] = argb[i * 4];
+      return AnswerDecoded(member);
+    }
+    if (status == memFullErr || length != info.length) return status;
   }
-  const size_t pixelCount = size_t(info.pixels) * size_t(info.pixels);
-  std::vector<uint8_t> argb(pixelCount * 4);
-  const OSErr status = DecodeImage(coding, payload, length, info.pixels, argb.data());
-  if (status != noErr) return status;
-  member->decoded.resize(pixelCount);
-  for (size_t i = 0; i < pixelCount; ++i) member->decoded[i] = argb[i * 4];
-  return AnswerDecoded(member);
+  AnswerStored(payload, length, member);
+  return noErr;
 }
 
 }  // namespace
