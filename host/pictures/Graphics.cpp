@@ -72,14 +72,8 @@ void DrawWithGd(Picture& target, const Picture& source, const Mapping& m) {
   gdImagePtr scratch = gdImageCreateTrueColor(m.sw, m.sh);
   if (scratch == nullptr) return;
   ConsoleStore store(scratch);  // destroys the image
-  const bool alpha = CarriesAlpha(source);
-  for (int32_t y = 0; y < m.sh; ++y) {
-    for (int32_t x = 0; x < m.sw; ++x) {
-      Rgba p = source.Composited(m.sx + x, m.sy + y);
-      if (!alpha) p.a = 255;
-      store.Set(x, y, p);
-    }
-  }
+  for (int32_t y = 0; y < m.sh; ++y)
+    for (int32_t x = 0; x < m.sw; ++x) store.Set(x, y, source.Composited(m.sx + x, m.sy + y));
   const int dx = int(std::lround(m.dx)), dy = int(std::lround(m.dy));
   const int dw = int(std::lround(m.dx + m.dw)) - dx, dh = int(std::lround(m.dy + m.dh)) - dy;
   if (dw <= 0 || dh <= 0) return;

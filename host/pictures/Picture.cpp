@@ -86,7 +86,10 @@ bool Picture::IsA(const std::string& className) const {
 
 Rgba Picture::Pixel(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return Rgba{0, 0, 0, 0};
-  return store_->Get(x, y);
+  Rgba pixel = store_->Get(x, y);
+  // Without an alpha channel a picture is opaque, whatever transparency bits its words carry.
+  if (!hasAlpha_) pixel.a = 255;
+  return pixel;
 }
 
 void Picture::SetPixel(int32_t x, int32_t y, Rgba pixel) {

@@ -37,7 +37,7 @@ class Picture : public Object {
   StoreKind storeKind() const { return storeKind_; }
 
   // Direct pixel access for tests and tools; out-of-range reads give transparent black and
-  // out-of-range writes do nothing.
+  // out-of-range writes do nothing. Pictures without alpha channel read opaque.
   Rgba Pixel(int32_t x, int32_t y) const;
   void SetPixel(int32_t x, int32_t y, Rgba pixel);
   void Fill(Rgba pixel);

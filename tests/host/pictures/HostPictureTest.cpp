@@ -127,6 +127,7 @@ TEST_F(HostPictureTest, PixelsKeepTheirValuesInEveryStore) {
       {host::StoreKind::BitmapContext, 3, true}, {host::StoreKind::BitmapContext, 4, true},
       {host::StoreKind::BitmapContext, 5, false}, {host::StoreKind::BitmapContext, 6, false},
       {host::StoreKind::BitmapContext, 0, false}, {host::StoreKind::Console, 0, true},
+      {host::StoreKind::Console, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.alphaInfo);
@@ -134,10 +135,8 @@ TEST_F(HostPictureTest, PixelsKeepTheirValuesInEveryStore) {
     ASSERT_NE(p, nullptr);
     p->SetPixel(1, 0, Rgba{10, 20, 30, 255});
     EXPECT_EQ(p->Pixel(1, 0), (Rgba{10, 20, 30, 255}));
-    if (c.alpha) {
-      p->SetPixel(0, 0, Rgba{200, 100, 0, 0});
-      EXPECT_EQ(p->Pixel(0, 0).a, 0);
-    }
+    p->SetPixel(0, 0, Rgba{200, 100, 0, 0});
+    EXPECT_EQ(p->Pixel(0, 0).a, c.alpha ? 0 : 255);  // no alpha channel: always opaque
     EXPECT_EQ(p->Pixel(2, 0), (Rgba{0, 0, 0, 0}));  // outside
     p->SetPixel(-1, 0, Rgba{});                      // outside: ignored
     Release(p->handle());
