@@ -11,17 +11,6 @@
 
 namespace {
 
-// Members are square and at most this many pixels a side (a QuickDraw rectangle's reach).
-constexpr int32_t kMaxMemberSide = 32767;
-
-// The caller's geometry, checked before any of it sizes a copy.
-bool SoundGeometry(int32_t pixels, int32_t rowBytes, int32_t depth) {
-  if (depth != 1 && depth != 4 && depth != 8 && depth != 32) return false;
-  if (pixels < 1 || pixels > kMaxMemberSide) return false;
-  const int64_t neededRowBytes = (int64_t(pixels) * depth + 7) / 8;
-  return rowBytes >= neededRowBytes && int64_t(rowBytes) * pixels * 2 <= INT32_MAX;
-}
-
 // Copies the member's rows into the world; false (the world untouched) when its pixels cannot
 // be reached.
 bool FillWorld(GWorldPtr world, const char* source, int32_t pixels, int32_t rowBytes) {
@@ -95,6 +84,13 @@ REALpicture DecodeRows(IconFamilyClassData* data, const char* source, int32_t pi
 
 }  // namespace
 
+bool MemberGeometryIsSound(int32_t pixels, int32_t rowBytes, int32_t depth) {
+  if (depth != 1 && depth != 4 && depth != 8 && depth != 32) return false;
+  if (pixels < 1 || pixels > kMaxMemberSide) return false;
+  const int64_t neededRowBytes = (int64_t(pixels) * depth + 7) / 8;
+  return rowBytes >= neededRowBytes && int64_t(rowBytes) * pixels * 2 <= INT32_MAX;
+}
+
 REALpicture IconBild(IconFamilyClassData* data, OSType type, int32_t pixels, int32_t rowBytes,
                      int32_t depth, CTabHandle table, bool mask) {
   CGrafPtr savedPort = nullptr;
@@ -104,7 +100,7 @@ REALpicture IconBild(IconFamilyClassData* data, OSType type, int32_t pixels, int
   if (data != nullptr) data->LastError = -1;
   Handle member = nullptr;
   if (data != nullptr && data->handle != nullptr && data->Valid &&
-      SoundGeometry(pixels, rowBytes, depth)) {
+      MemberGeometryIsSound(pixels, rowBytes, depth)) {
     member = NewHandle(0);
   }
   if (member != nullptr) {

@@ -9,6 +9,13 @@
 
 struct IconFamilyClassData;
 
+// Members are square and at most this many pixels a side (a QuickDraw rectangle's reach).
+constexpr int32_t kMaxMemberSide = 32767;
+
+// True when a caller's member geometry can size the copies: depth 1, 4, 8 or 32, 1 to
+// kMaxMemberSide pixels, rows long enough for their pixels and both halves countable.
+bool MemberGeometryIsSound(int32_t pixels, int32_t rowBytes, int32_t depth);
+
 // Decodes the member `type` (pixels x pixels, rowBytes bytes a row, depth 1, 4, 8 or 32) of the
 // family through an off-screen world with `table` (null for 32 bits), which this call owns and
 // disposes in every case. `mask` decodes the second half of a 1-bit member. A new picture owned

@@ -7,6 +7,7 @@
 #include "IconServices.h"
 #include "MemoryManager.h"
 #include "iconfamily/IconFamilyObject.h"
+#include "iconfamily/MemberDecoding.h"
 #include "picture/PictureEditor.h"
 #include "picture/QuickDrawLoader.h"
 #include "plugin/HostBridge.h"
@@ -14,17 +15,14 @@
 
 namespace {
 
-constexpr int32_t kMaxSide = 32767;
-
 bool IsOneBitType(OSType type) {
   return type == kLarge1BitMask || type == kHuge1BitMask || type == kSmall1BitMask;
 }
 
-bool SoundGeometry(int32_t pixels, int32_t rowBytes, int32_t depth) {
-  if (depth != 1 && depth != 4 && depth != 8 && depth != 32) return false;
-  if (pixels < 1 || pixels > kMaxSide) return false;
-  const int64_t neededRowBytes = (int64_t(pixels) * depth + 7) / 8;
-  return rowBytes >= neededRowBytes && int64_t(rowBytes) * pixels * 2 <= INT32_MAX;
+// The picture's sides fit a QuickDraw rectangle.
+bool SidesFit(const REALpictureDescription& description) {
+  return description.width >= 1 && description.height >= 1 &&
+         description.width <= kMaxMemberSide && description.height <= kMaxMemberSide;
 }
 
 // The buffer the member is assembled in: n cleared bytes, or for the 1-bit types 2n bytes
@@ -63,8 +61,7 @@ GWorldPtr WorldFromBitmapContext(const REALpictureDescription& description) {
   CGContextRef context = static_cast<CGContextRef>(description.storage);
   const int32_t width = description.width;
   const int32_t height = description.height;
-  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || context == nullptr)
-    return nullptr;
+  if (!SidesFit(description) || context == nullptr) return nullptr;
   const Rect bounds{0, 0, int16_t(height), int16_t(width)};
   GWorldPtr world = nullptr;
   if (qd::NewGWorld(&world, 24, &bounds, nullptr, nullptr, 0) != noErr || world == nullptr)
@@ -119,11 +116,9 @@ int32_t SetIconBildInternal(IconFamilyClassData* data, CGrafPtr sourcePort,
                             const REALpictureDescription& description, OSType type,
                             int32_t pixels, int32_t rowBytes, int32_t depth, CTabHandle table,
                             bool mask) {
-  if (data == nullptr || !SoundGeometry(pixels, rowBytes, depth)) return -1;
+  if (data == nullptr || !MemberGeometryIsSound(pixels, rowBytes, depth)) return -1;
   if (mask && !IsOneBitType(type)) return -1;  // only the 1-bit members have a second half
-  if (description.width < 1 || description.height < 1 || description.width > kMaxSide ||
-      description.height > kMaxSide)
-    return -1;
+  if (!SidesFit(description)) return -1;
   const Rect destinationRect{0, 0, int16_t(pixels), int16_t(pixels)};
   GWorldPtr world = nullptr;
   const QDErr made = qd::NewGWorld(&world, int16_t(depth), &destinationRect, table, nullptr, 0);
