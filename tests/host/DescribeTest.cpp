@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "host/Describe.h"
 #include "tests/support/HostTest.h"
@@ -66,7 +67,9 @@ struct ToolRun {
 
 ToolRun RunIconqox(const std::string& arguments) {
   std::string tool = std::string(ICON_FIXTURE_DIR) + "/../bin/iconqox";
-  std::string errFile = testing::TempDir() + "iconqox-stderr.txt";
+  // One file per process: ctest runs the tool tests side by side.
+  std::string errFile =
+      testing::TempDir() + "iconqox-stderr-" + std::to_string(getpid()) + ".txt";
   ToolRun run;
   FILE* pipe = popen((tool + " " + arguments + " 2>" + errFile).c_str(), "r");
   if (pipe == nullptr) return run;
