@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/MemcpyBaseline.h"
 #include "tests/support/QuickDrawLibrary.h"
 
 namespace {
@@ -17,20 +18,6 @@ using testsupport::ScopedWorld;
 using Clock = std::chrono::steady_clock;
 
 constexpr short kSide = 128;
-
-// Nanoseconds of one memcpy of this many bytes: the best of a few warm runs.
-double MemcpyNanoseconds(size_t bytes) {
-  std::vector<unsigned char> from(bytes, 1), to(bytes);
-  double fastest = 1e300;
-  for (int run = 0; run < 200; ++run) {
-    const auto start = Clock::now();
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-    fastest = std::min(fastest, std::chrono::duration<double, std::nano>(Clock::now() - start).count());
-  }
-  return fastest;
-}
 
 // Indices that walk the whole table; colours that sweep red and green against a blue ramp.
 void Fill(const ScopedWorld& world, short depth) {
@@ -66,7 +53,7 @@ void Copy(benchmark::State& state, short fromDepth, short toDepth, short mode) {
   const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
   const size_t directBytes = size_t(kSide) * kSide * (std::max(fromDepth, toDepth) / 8);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(directBytes));
-  state.counters["ratio_to_memcpy"] = ns / double(state.iterations()) / MemcpyNanoseconds(directBytes);
+  state.counters["ratio_to_memcpy"] = ns / double(state.iterations()) / bench::MemcpyNanoseconds(directBytes);
 }
 
 void BM_CopyBits8To24(benchmark::State& s) { Copy(s, 8, 24, srcCopy); }

@@ -1,6 +1,7 @@
 // Reading each member type out of an icon family with GetIconFamilyData, uncompressed and in each
 // coding real files use, against a memcpy of the member's bytes. The counter x_memcpy is the time
 // of one read divided by the time of one memcpy of the answered bytes.
+#include "bench/support/MemcpyBaseline.h"
 #include "IconServices.h"
 #include "tests/platform/iconservices/IconFamilyBuilder.h"
 
@@ -16,23 +17,6 @@ namespace {
 using namespace icnstest;
 using Clock = std::chrono::steady_clock;
 
-// Nanoseconds of one memcpy of n bytes, cache-warm, as the read's bytes would be.
-double MemcpyNanoseconds(size_t n) {
-  std::vector<uint8_t> from(n, 1), to(n);
-  long rounds = 0;
-  const auto start = Clock::now();
-  auto now = start;
-  do {
-    for (int i = 0; i < 16; ++i) {
-      std::memcpy(to.data(), from.data(), n);
-      benchmark::ClobberMemory();
-    }
-    rounds += 16;
-    now = Clock::now();
-  } while (now - start < std::chrono::milliseconds(20));
-  return std::chrono::duration<double, std::nano>(now - start).count() / double(rounds);
-}
-
 void ReadMember(benchmark::State& state, OSType type, const Bytes& payload) {
   // Behind the small classic members, as the larger ones sit in real files.
   OwnedHandle family(Family({{kSmall1BitMask, Bytes(64, 1)},
@@ -46,7 +30,7 @@ void ReadMember(benchmark::State& state, OSType type, const Bytes& payload) {
     return;
   }
   const size_t answered = size_t(GetHandleSize(out.get()));
-  const double memcpyNs = MemcpyNanoseconds(answered);
+  const double memcpyNs = bench::MemcpyNanoseconds(answered);
   const auto start = Clock::now();
   for (auto _ : state) {
     OSErr status = GetIconFamilyData(family.get(), type, out.get());

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/MemcpyBaseline.h"
 #include "IconServices.h"
 #include "host/Host.h"
 #include "iconfamily/MemberCatalogue.h"
@@ -17,23 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using host::Value;
-
-// Nanoseconds of one memcpy of n bytes, cache-warm: the average over 20 ms of copies.
-double MemcpyNanoseconds(size_t n) {
-  std::vector<unsigned char> from(n, 1), to(n);
-  long rounds = 0;
-  const auto start = Clock::now();
-  auto now = start;
-  do {
-    for (int i = 0; i < 16; ++i) {
-      std::memcpy(to.data(), from.data(), n);
-      benchmark::ClobberMemory();
-    }
-    rounds += 16;
-    now = Clock::now();
-  } while (now - start < std::chrono::milliseconds(20));
-  return std::chrono::duration<double, std::nano>(now - start).count() / double(rounds);
-}
 
 // A desktop host with the plug-in loaded; values made in it must go before it does.
 struct Session {
@@ -80,7 +64,7 @@ void BM_Icon(benchmark::State& state) {
     const size_t produced = 2 * 4 * size_t(width) * size_t(width);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(produced));
     state.counters["ratio_to_memcpy"] =
-        ns / double(state.iterations()) / MemcpyNanoseconds(produced);
+        ns / double(state.iterations()) / bench::MemcpyNanoseconds(produced);
   }
 }
 
@@ -110,7 +94,7 @@ void BM_SetIconImage1024(benchmark::State& state) {
     const size_t produced = 4 * size_t(kSide) * size_t(kSide);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(produced));
     state.counters["ratio_to_memcpy"] =
-        ns / double(state.iterations()) / MemcpyNanoseconds(produced);
+        ns / double(state.iterations()) / bench::MemcpyNanoseconds(produced);
   }
 }
 

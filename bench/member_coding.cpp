@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/MemcpyBaseline.h"
 #include "IconServices.h"
 #include "MemoryManager.h"
 #include "host/EntryPoints.h"
@@ -28,20 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 double Nanoseconds(Clock::time_point start) {
   return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-}
-
-// Nanoseconds of one memcpy of `bytes`: the best of many warm runs.
-double MemcpyNanoseconds(size_t bytes) {
-  std::vector<unsigned char> from(bytes, 1), to(bytes);
-  double fastest = 1e300;
-  for (int run = 0; run < 200; ++run) {
-    const auto start = Clock::now();
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-    fastest = std::min(fastest, Nanoseconds(start));
-  }
-  return fastest;
 }
 
 CTabHandle TableFor(const IconMember& member) {
@@ -67,7 +54,7 @@ void Report(benchmark::State& state, const IconMember& member, double totalNanos
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
   if (state.iterations() > 0) {
     state.counters["x_memcpy"] =
-        totalNanoseconds / double(state.iterations()) / MemcpyNanoseconds(bytes);
+        totalNanoseconds / double(state.iterations()) / bench::MemcpyNanoseconds(bytes);
   }
 }
 

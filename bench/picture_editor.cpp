@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/MemcpyBaseline.h"
 #include "host/EntryPoints.h"
 #include "host/Host.h"
 #include "picture/PictureEditor.h"
@@ -20,24 +21,6 @@ constexpr int32_t kSide = 1024;
 constexpr size_t kBytes = size_t(kSide) * kSide * 4;
 
 using Clock = std::chrono::steady_clock;
-
-// Nanoseconds of one memcpy of kBytes: the best of a few warm runs.
-double MemcpyNanoseconds() {
-  static const double best = [] {
-    std::vector<unsigned char> from(kBytes, 1), to(kBytes);
-    double fastest = 1e300;
-    for (int run = 0; run < 50; ++run) {
-      const auto start = Clock::now();
-      std::memcpy(to.data(), from.data(), kBytes);
-      benchmark::DoNotOptimize(to.data());
-      benchmark::ClobberMemory();
-      fastest = std::min(fastest,
-                         std::chrono::duration<double, std::nano>(Clock::now() - start).count());
-    }
-    return fastest;
-  }();
-  return best;
-}
 
 void Rewind(PictureEditor& editor) {
   editor.row = 0;
@@ -85,7 +68,7 @@ void EditorCopy(benchmark::State& state, host::AppKind kind) {
   if (state.iterations() == 0) return;
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
   state.counters["ratio_to_memcpy"] =
-      editorNanoseconds / double(state.iterations()) / MemcpyNanoseconds();
+      editorNanoseconds / double(state.iterations()) / bench::MemcpyNanoseconds(kBytes);
 }
 
 void BM_EditorDesktop(benchmark::State& state) { EditorCopy(state, host::AppKind::Desktop); }
