@@ -202,6 +202,23 @@ bool WordProperty(const std::string& type) {
          typeClass == TypeClass::Color;
 }
 
+// A registered property of one word (Integer, Boolean, ...), or null with the reason in *error.
+const PropertyInfo* FindWordProperty(const Instance& instance, const std::string& property,
+                                     const std::string& what, const char* verb,
+                                     std::string* error) {
+  const PropertyInfo* info = instance.info()->FindProperty(property);
+  if (info == nullptr) {
+    *error = "no property " + what;
+    return nullptr;
+  }
+  if (!WordProperty(info->type)) {
+    *error = "property " + what + " is of type " + info->type +
+             ", which the host stand-in does not " + verb;
+    return nullptr;
+  }
+  return info;
+}
+
 }  // namespace
 
 Value Host::NewFolderItem(const std::string& path) {
@@ -282,12 +299,9 @@ CallResult Host::Get(const Value& self, const std::string& property) {
   Object* object = self.object();
   std::string what = object->className() + "." + property;
   if (auto* instance = dynamic_cast<Instance*>(object)) {
-    const PropertyInfo* info = instance->info()->FindProperty(property);
-    if (info == nullptr) return Failure("no property " + what);
-    if (!WordProperty(info->type)) {
-      return Failure("property " + what + " is of type " + info->type +
-                     ", which the host stand-in does not read");
-    }
+    std::string error;
+    const PropertyInfo* info = FindWordProperty(*instance, property, what, "read", &error);
+    if (info == nullptr) return Failure(error);
     uint32_t word = 0;
     if (info->hostReads()) {
       if (!ReadPropertyField(*instance, *info, &word)) return Failure("cannot read " + what);
@@ -321,12 +335,9 @@ CallResult Host::Set(const Value& self, const std::string& property, const Value
   Object* object = self.object();
   std::string what = object->className() + "." + property;
   if (auto* instance = dynamic_cast<Instance*>(object)) {
-    const PropertyInfo* info = instance->info()->FindProperty(property);
-    if (info == nullptr) return Failure("no property " + what);
-    if (!WordProperty(info->type)) {
-      return Failure("property " + what + " is of type " + info->type +
-                     ", which the host stand-in does not write");
-    }
+    std::string error;
+    const PropertyInfo* info = FindWordProperty(*instance, property, what, "write", &error);
+    if (info == nullptr) return Failure(error);
     if (Fit(info->type, value) == 0) {
       return Failure(what + " wants " + info->type + ", not " + value.Describe());
     }
