@@ -18,5 +18,8 @@ struct Command {
 const std::vector<Command>& Commands();
 
 int Describe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int Render(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int Members(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int Make(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace iconqox

@@ -1,5 +1,8 @@
 // iconqox: drives the icon plug-in through the host stand-in.
 //   iconqox describe --host-version V [--kind desktop|console|web] [--plugin PATH]
+//   iconqox render FILE.icns --width W --out OUT.png [--what icon|image|mask] [host options]
+//   iconqox members FILE.icns [--out DIR] [host options]
+//   iconqox make --out FILE.icns [--image PNG --mask PNG]... [--member Name=PNG]... [--dither]
 #include <cstring>
 #include <iostream>
 
@@ -11,6 +14,17 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"describe", "--host-version V [--kind desktop|console|web] [--plugin PATH]",
        "print what the plug-in registers with such a host", &Describe},
+      {"render", "FILE.icns --width W --out OUT.png [--what icon|image|mask] [host options]",
+       "save Icon(W) (the mask as alpha), IconImage(W) or IconMask(W) of an icon file as PNG",
+       &Render},
+      {"members", "FILE.icns [--out DIR] [host options]",
+       "read every member accessor and alpha size of an icon file; --out saves them as PNG",
+       &Members},
+      {"make",
+       "--out FILE.icns [--image PNG --mask PNG]... [--member Name=PNG]... [--dither] "
+       "[host options]",
+       "write a new icon file: pairs through SetIconImage, members through their setters",
+       &Make},
   };
   return commands;
 }
@@ -25,6 +39,8 @@ void Usage(std::ostream& out) {
     out << "  iconqox " << command.name << " " << command.usage << "\n      " << command.summary
         << "\n";
   }
+  out << "host options: --host-version V (default 2015.0; none for a host that tells none), "
+         "--kind desktop|console|web (default desktop), --plugin PATH\n";
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+// iconqox members: every member accessor and every alpha size of an icon file, read as a
+// script reads them, one line each; with --out each picture read is saved as PNG.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+
+#include "CommandArguments.h"
+#include "Commands.h"
+#include "IconFamilyMethods.h"
+#include "ScriptSession.h"
+
+namespace iconqox {
+namespace {
+
+bool MakeFolder(const std::string& path, std::string* error) {
+  if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+    *error = "cannot make folder " + path + ": a file of that name is in the way";
+    return false;
+  }
+  *error = "cannot make folder " + path + ": " + std::strerror(errno);
+  return false;
+}
+
+// One report line: name, present or absent with the size, LastError, and the file saved.
+std::string Line(const std::string& name, const host::Value& picture, int32_t lastError,
+                 const std::string& saved) {
+  std::ostringstream line;
+  line << std::left << std::setw(20) << name << " "
+       << std::setw(20) << (picture.isNil() ? "absent" : "present " + PictureSize(picture))
+       << " LastError " << lastError;
+  if (!saved.empty()) line << "  " << saved;
+  line << "\n";
+  return line.str();
+}
+
+int RunMembers(ScriptSession& session, const std::string& file, const std::string* folder,
+               std::ostream& out, std::ostream& err) {
+  host::Value family;
+  std::string error;
+  if (!session.OpenFamilyFile(file, &family, &error) ||
+      (folder != nullptr && !MakeFolder(*folder, &error))) {
+    err << "iconqox members: " << error << "\n";
+    return 1;
+  }
+  // The report goes out whole, after every picture is saved, so a failure leaves one line only.
+  std::ostringstream report;
+  auto save = [&](const host::Value& picture, const std::string& name, std::string* saved) {
+    if (folder == nullptr || picture.isNil()) return true;
+    *saved = *folder + "/" + name + ".png";
+    return SavePicture(picture, *saved, &error);
+  };
+
+  for (const char* accessor : kAccessorNames) {
+    host::CallResult got = session.host().Call(family, accessor);
+    if (!got.ok) {
+      err << "iconqox members: " << accessor << " failed: " << got.error << "\n";
+      return 1;
+    }
+    const int32_t lastError = session.LastError(family);
+    std::string saved;
+    if (!save(got.value, accessor, &saved)) {
+      err << "iconqox members: " << error << "\n";
+      return 1;
+    }
+    report << Line(accessor, got.value, lastError, saved);
+  }
+  for (int32_t size : kAlphaSizes) {
+    const std::string call = "GetIconImage(" + std::to_string(size) + ")";
+    host::Value pic, mask;
+    host::CallResult got = session.host().Call(
+        family, "GetIconImage", {host::Int(size), host::Ref(pic), host::Ref(mask)});
+    if (!got.ok) {
+      err << "iconqox members: " << call << " failed: " << got.error << "\n";
+      return 1;
+    }
+    const int32_t lastError = session.LastError(family);
+    const bool found = got.value.boolean() && !pic.isNil() && !mask.isNil();
+    if (!found) pic = host::Value();
+    if (found && folder != nullptr && !MergeMask(pic, mask)) {
+      err << "iconqox members: " << call << " gave a mask that does not fit its image\n";
+      return 1;
+    }
+    std::string saved;
+    if (!save(pic, "GetIconImage" + std::to_string(size), &saved)) {
+      err << "iconqox members: " << error << "\n";
+      return 1;
+    }
+    report << Line(call, pic, lastError, saved);
+  }
+  out << report.str();
+  return 0;
+}
+
+}  // namespace
+
+int Members(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  HostOptions options;
+  std::vector<std::string> rest;
+  CommandArguments parsed;
+  std::string error;
+  if (!ParseHostOptions(args, &options, &rest, &error) ||
+      !ParseCommandArguments(rest, {{"--out", true}}, &parsed, &error)) {
+    err << "iconqox members: " << error << "\n";
+    return 2;
+  }
+  if (parsed.positional.size() != 1) {
+    err << "iconqox members: "
+        << (parsed.positional.empty() ? "which icon file? (iconqox members FILE.icns)"
+                                      : "one icon file only; also got \"" + parsed.positional[1] + "\"")
+        << "\n";
+    return 2;
+  }
+  const std::string* folder = parsed.Last("--out");
+  if (folder != nullptr && folder->empty()) {
+    err << "iconqox members: --out wants a folder\n";
+    return 2;
+  }
+  ScriptSession session(options);
+  if (!session.Start(&error)) {
+    err << "iconqox members: " << error << "\n";
+    return 1;
+  }
+  return session.Finish(RunMembers(session, parsed.positional[0], folder, out, err), "members",
+                        err);
+}
+
+}  // namespace iconqox
