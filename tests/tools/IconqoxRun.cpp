@@ -1,0 +1,135 @@
+#include "tests/tools/IconqoxRun.h"
+
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "MemoryManager.h"
+#include "host/pictures/Picture.h"
+#include "host/pictures/PicturePng.h"
+
+namespace tooltest {
+namespace {
+
+std::string ShellWord(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+long ToolRun::errLines() const { return long(std::count(err.begin(), err.end(), '\n')); }
+
+ToolRun RunIconqox(const std::vector<std::string>& args) {
+  // iconqox sits in the build's bin folder, next to the fixtures folder.
+  std::string command = ShellWord(std::string(ICON_FIXTURE_DIR) + "/../bin/iconqox");
+  for (const std::string& arg : args) command += " " + ShellWord(arg);
+  // One stderr file per call and process: ctest runs the tool tests side by side.
+  static int calls = 0;
+  const std::string errFile = testing::TempDir() + "iconqox-run-" + std::to_string(getpid()) +
+                              "-" + std::to_string(++calls) + ".txt";
+  ToolRun run;
+  FILE* pipe = popen((command + " 2>" + ShellWord(errFile)).c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "cannot start " << command;
+    return run;
+  }
+  std::array<char, 4096> buffer;
+  size_t got;
+  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), got);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.err = ReadFileBytes(errFile);
+  unlink(errFile.c_str());
+  return run;
+}
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = testing::TempDir() + "iconqox-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "cannot make a scratch folder from " << pattern;
+    return;
+  }
+  path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+void WriteFamilyFile(host::Host& host, const host::Value& family, const std::string& path) {
+  host::CallResult got = host.Get(family, "Handle");
+  ASSERT_TRUE(got.ok) << got.error;
+  Handle handle = reinterpret_cast<Handle>(uintptr_t(got.value.word()));
+  ASSERT_TRUE(platform::IsLiveHandle(handle));
+  WriteFileBytes(path, std::string(*handle, size_t(GetHandleSize(handle))));
+}
+
+FileFamily::FileFamily(const std::string& path) {
+  const std::string bytes = ReadFileBytes(path);
+  EXPECT_FALSE(bytes.empty()) << "no bytes in " << path;
+  if (PtrToHand(bytes.data(), &handle_, Size(bytes.size())) != noErr) handle_ = nullptr;
+}
+
+FileFamily::~FileFamily() {
+  if (handle_ != nullptr) DisposeHandle(handle_);
+}
+
+PngPixels ReadPng(const std::string& path) {
+  // Loaded with the alpha as a mask, so that no premultiplied store rounds the colours.
+  std::string error;
+  host::Picture* picture = host::LoadPicturePng(path, host::PngAlpha::Mask, &error);
+  PngPixels png;
+  if (picture == nullptr) {
+    ADD_FAILURE() << error;
+    return png;
+  }
+  png.width = picture->width();
+  png.height = picture->height();
+  for (int32_t y = 0; y < png.height; ++y) {
+    for (int32_t x = 0; x < png.width; ++x) {
+      host::Rgba pixel = picture->Pixel(x, y);
+      pixel.a = uint8_t(255 - picture->MaskLevel(x, y));
+      png.pixels.push_back(pixel);
+    }
+  }
+  picture->HostRelease();
+  return png;
+}
+
+void SavePng(const host::Value& picture, const std::string& path) {
+  const host::Picture* held = picture.as<host::Picture>();
+  ASSERT_NE(held, nullptr) << "no picture for " << path;
+  std::string error;
+  ASSERT_TRUE(host::SavePicturePng(*held, path, &error)) << error;
+}
+
+std::string SharedIcns(const std::string& name) {
+  const std::string path = std::string(ICON_SHARED_DATA_DIR) + "/icns/" + name;
+  return FileExists(path) ? path : std::string();
+}
+
+}  // namespace tooltest

@@ -1,0 +1,75 @@
+// What the iconqox tests share: the tool run as a subprocess, a scratch folder of the test's
+// own, icon files written from families made in the test, and PNG files in and out of the
+// test's host.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PlatformTypes.h"
+#include "host/Host.h"
+#include "host/pictures/PixelStore.h"
+#include "host/Value.h"
+
+namespace tooltest {
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+  long errLines() const;
+};
+
+// iconqox with these arguments (each passed as one word), its stdout and stderr.
+ToolRun RunIconqox(const std::vector<std::string>& args);
+
+// A new empty folder, removed with what is in it when the test ends.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+bool FileExists(const std::string& path);
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// The bytes of the family's Handle, written as an icon file.
+void WriteFamilyFile(host::Host& host, const host::Value& family, const std::string& path);
+
+// A handle holding an icon file's bytes, for reading its members with Icon Services.
+class FileFamily {
+ public:
+  explicit FileFamily(const std::string& path);
+  ~FileFamily();
+  FileFamily(const FileFamily&) = delete;
+  FileFamily& operator=(const FileFamily&) = delete;
+  Handle handle() const { return handle_; }
+
+ private:
+  Handle handle_ = nullptr;
+};
+
+// A PNG's pixels, colour and alpha exactly as stored; empty (and a test failure) when the file
+// cannot be read.
+struct PngPixels {
+  int32_t width = 0, height = 0;
+  std::vector<host::Rgba> pixels;
+  bool empty() const { return pixels.empty(); }
+  host::Rgba At(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+PngPixels ReadPng(const std::string& path);
+void SavePng(const host::Value& picture, const std::string& path);
+
+// A file of the shared test data, or "" when the folder is absent.
+std::string SharedIcns(const std::string& name);
+
+}  // namespace tooltest
