@@ -114,10 +114,6 @@ std::string PictureSize(const host::Value& picture) {
   return std::to_string(held->width()) + " x " + std::to_string(held->height());
 }
 
-}  // namespace iconqox
-
-namespace iconqox {
-
 bool MergeMask(const host::Value& picture, const host::Value& mask) {
   host::Picture* image = picture.as<host::Picture>();
   const host::Picture* grey = mask.as<host::Picture>();

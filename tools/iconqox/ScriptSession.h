@@ -57,11 +57,6 @@ bool LoadPicture(const std::string& path, host::Value* picture, std::string* err
 bool SavePicture(const host::Value& picture, const std::string& path, std::string* error);
 // "W x H" of a picture value.
 std::string PictureSize(const host::Value& picture);
-
-}  // namespace iconqox
-
-namespace iconqox {
-
 // Draws a grey mask (black = opaque) of the same size into the picture: into its mask, or into
 // its alpha channel when it has one. False when either is no picture or the sizes differ.
 bool MergeMask(const host::Value& picture, const host::Value& mask);
