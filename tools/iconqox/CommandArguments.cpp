@@ -14,7 +14,7 @@ const std::string* CommandArguments::Last(const std::string& name) const {
 }
 
 bool ParseCommandArguments(const std::vector<std::string>& args,
-                           const std::vector<OptionSpec>& specs, CommandArguments* out,
+                           const std::vector<KnownOption>& known, CommandArguments* out,
                            std::string* error) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -22,16 +22,16 @@ bool ParseCommandArguments(const std::vector<std::string>& args,
       out->positional.push_back(arg);
       continue;
     }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& candidate : specs) {
-      if (arg == candidate.name) spec = &candidate;
+    const KnownOption* match = nullptr;
+    for (const KnownOption& candidate : known) {
+      if (arg == candidate.name) match = &candidate;
     }
-    if (spec == nullptr) {
+    if (match == nullptr) {
       *error = "unknown option \"" + arg + "\"";
       return false;
     }
     GivenOption option{arg, ""};
-    if (spec->takesValue) {
+    if (match->takesValue) {
       if (i + 1 >= args.size()) {
         *error = arg + " needs a value";
         return false;

@@ -7,7 +7,7 @@
 
 namespace iconqox {
 
-struct OptionSpec {
+struct KnownOption {
   const char* name;  // "--width"
   bool takesValue;
 };
@@ -26,9 +26,9 @@ struct CommandArguments {
   bool Has(const std::string& name) const { return Last(name) != nullptr; }
 };
 
-// False with a one-line reason for an option not in specs or one whose value is missing.
+// False with a one-line reason for an option not in known or one whose value is missing.
 bool ParseCommandArguments(const std::vector<std::string>& args,
-                           const std::vector<OptionSpec>& specs, CommandArguments* out,
+                           const std::vector<KnownOption>& known, CommandArguments* out,
                            std::string* error);
 
 // A whole decimal number in [low, high]; false for anything else.
