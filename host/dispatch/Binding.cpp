@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "host/HostContext.h"
+#include "host/core/Words.h"
 
 namespace host {
 namespace {
@@ -29,8 +30,6 @@ bool ParseInteger(const std::string& text, int64_t* out) {
   *out = negative ? -value : value;
   return *out >= INT32_MIN && *out <= static_cast<int64_t>(UINT32_MAX);
 }
-
-void* Pointer(uint32_t word) { return reinterpret_cast<void*>(static_cast<uintptr_t>(word)); }
 
 }  // namespace
 
@@ -149,7 +148,7 @@ bool Bind(const std::vector<Parameter>& params, const std::vector<Arg>& args, Bi
     out->score += fit;
     if (param.byRef) {
       out->slots[slot] = arg.value().word();
-      out->words.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&out->slots[slot])));
+      out->words.push_back(PointerWord(&out->slots[slot]));
       out->byRefParams.push_back(&param);
       out->byRefVariables.push_back(arg.variable());
       ++slot;
@@ -181,14 +180,14 @@ bool CopyBack(const Binding& binding, const char* what, std::string* error) {
       case TypeClass::Color: changed = Value::Color(word); break;
       case TypeClass::Boolean: changed = Value::Boolean((word & 0xFF) != 0); break;
       case TypeClass::String:
-        if (!Value::AdoptString(static_cast<REALstring>(Pointer(word)), what, &changed)) {
+        if (!Value::AdoptString(static_cast<REALstring>(WordPointer(word)), what, &changed)) {
           *error = std::string(what) + " left a bad string in byref " + param.name;
           ok = false;
           continue;
         }
         break;
       case TypeClass::Object:
-        if (!Value::AdoptObject(static_cast<REALobject>(Pointer(word)), what, &changed)) {
+        if (!Value::AdoptObject(static_cast<REALobject>(WordPointer(word)), what, &changed)) {
           *error = std::string(what) + " left a bad object in byref " + param.name;
           ok = false;
           continue;
@@ -213,11 +212,11 @@ bool ResultValue(const std::string& type, uint32_t word, const char* what, Value
     case TypeClass::Color: *out = Value::Color(word); return true;
     case TypeClass::Boolean: *out = Value::Boolean((word & 0xFF) != 0); return true;
     case TypeClass::String:
-      if (Value::AdoptString(static_cast<REALstring>(Pointer(word)), what, out)) return true;
+      if (Value::AdoptString(static_cast<REALstring>(WordPointer(word)), what, out)) return true;
       *error = std::string(what) + " returned a bad string";
       return false;
     case TypeClass::Object:
-      if (!Value::AdoptObject(static_cast<REALobject>(Pointer(word)), what, out)) {
+      if (!Value::AdoptObject(static_cast<REALobject>(WordPointer(word)), what, out)) {
         *error = std::string(what) + " returned a bad object";
         return false;
       }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "host/Host.h"
+#include "host/core/Words.h"
 #include "host/dispatch/Binding.h"
 #include "host/dispatch/Invoke.h"
 #include "host/objects/Builtins.h"
@@ -139,7 +140,7 @@ CallResult Dispatch(Host& host, const std::vector<Candidate>& candidates, const 
     return result;
   }
   std::vector<uint32_t> words;
-  if (self) words.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(self->handle())));
+  if (self) words.push_back(PointerWord(self->handle()));
   words.insert(words.end(), bestBinding.words.begin(), bestBinding.words.end());
   if (assigned) words.push_back(assigned->word());
   if (words.size() > kMaxCallWords) {
@@ -306,9 +307,7 @@ CallResult Host::Get(const Value& self, const std::string& property) {
     if (info->hostReads()) {
       if (!ReadPropertyField(*instance, *info, &word)) return Failure("cannot read " + what);
     } else if (info->getter != nullptr) {
-      word = InvokeWords(info->getter, {static_cast<uint32_t>(
-                                            reinterpret_cast<uintptr_t>(instance->handle())),
-                                        info->param});
+      word = InvokeWords(info->getter, {PointerWord(instance->handle()), info->param});
     } else {
       return Failure("property " + what + " cannot be read");
     }
@@ -345,8 +344,7 @@ CallResult Host::Set(const Value& self, const std::string& property, const Value
       if (!WritePropertyField(*instance, *info, value.word())) return Failure("cannot write " + what);
     } else if (info->setter != nullptr) {
       InvokeWords(info->setter,
-                  {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(instance->handle())),
-                   info->param, value.word()});
+                  {PointerWord(instance->handle()), info->param, value.word()});
     } else {
       return Failure("property " + what + " cannot be written");
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/HostContext.h"
+#include "host/core/Words.h"
 
 namespace host {
 
@@ -150,7 +151,7 @@ uint32_t Value::word() const {
   switch (type_) {
     case Type::String:
     case Type::Object:
-      return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle_));
+      return PointerWord(handle_);
     default:
       return word_;
   }

@@ -13,15 +13,6 @@ namespace {
 // reads its data at the wrong offset sees garbage rather than plausible zeros.
 constexpr unsigned char kPaddingByte = 0xDB;
 
-size_t FieldSize(const std::string& type) {
-  if (SameName(type, "Integer") || SameName(type, "Int32") || SameName(type, "UInt32") ||
-      SameName(type, "Color")) {
-    return 4;
-  }
-  if (SameName(type, "Boolean")) return 1;
-  return 0;
-}
-
 }  // namespace
 
 Instance::Instance(const ClassInfo* info)
@@ -48,7 +39,7 @@ bool Instance::IsA(const std::string& className) const {
 bool Instance::GetInt(const std::string& name, int32_t* out) {
   const PropertyInfo* property = info_->FindProperty(name);
   uint32_t word = 0;
-  if (property == nullptr || FieldSize(property->type) != 4) return false;
+  if (property == nullptr || property->fieldSize() != 4) return false;
   if (!ReadPropertyField(*this, *property, &word)) return false;
   *out = static_cast<int32_t>(word);
   return true;
@@ -56,14 +47,14 @@ bool Instance::GetInt(const std::string& name, int32_t* out) {
 
 bool Instance::SetInt(const std::string& name, int32_t value) {
   const PropertyInfo* property = info_->FindProperty(name);
-  if (property == nullptr || FieldSize(property->type) != 4) return false;
+  if (property == nullptr || property->fieldSize() != 4) return false;
   return WritePropertyField(*this, *property, static_cast<uint32_t>(value));
 }
 
 bool Instance::GetBool(const std::string& name, RBBoolean* out) {
   const PropertyInfo* property = info_->FindProperty(name);
   uint32_t word = 0;
-  if (property == nullptr || FieldSize(property->type) != 1) return false;
+  if (property == nullptr || property->fieldSize() != 1) return false;
   if (!ReadPropertyField(*this, *property, &word)) return false;
   *out = static_cast<RBBoolean>(word);
   return true;
@@ -98,9 +89,9 @@ Instance* NewInstance(const std::string& className) {
 }
 
 bool ReadPropertyField(const Instance& instance, const PropertyInfo& property, uint32_t* word) {
-  size_t size = FieldSize(property.type);
+  size_t size = property.fieldSize();
   if (!property.hostReads() || size == 0) return false;
-  if (property.param + size > instance.info()->dataSize) return false;
+  if (!property.fieldFits(instance.info()->dataSize)) return false;
   const unsigned char* field = instance.data() + property.param;
   if (size == 1) {
     *word = field[0];
@@ -111,9 +102,9 @@ bool ReadPropertyField(const Instance& instance, const PropertyInfo& property, u
 }
 
 bool WritePropertyField(Instance& instance, const PropertyInfo& property, uint32_t word) {
-  size_t size = FieldSize(property.type);
+  size_t size = property.fieldSize();
   if (!property.hostWrites() || size == 0) return false;
-  if (property.param + size > instance.info()->dataSize) return false;
+  if (!property.fieldFits(instance.info()->dataSize)) return false;
   unsigned char* field = instance.data() + property.param;
   if (size == 1) {
     field[0] = word != 0 ? 1 : 0;

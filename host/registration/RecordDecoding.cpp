@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/HostContext.h"
+#include "host/core/Words.h"
 #include "plugin/HostInterface.h"
 
 namespace host {
@@ -19,11 +20,9 @@ std::vector<uint32_t> ReadWords(const void* record, size_t count) {
   return words;
 }
 
-void* Pointer(uint32_t word) { return reinterpret_cast<void*>(static_cast<uintptr_t>(word)); }
-
 // A NUL-terminated text from the plug-in; false when the pointer is null or the text runs on.
 bool ReadText(uint32_t word, std::string* out) {
-  const char* text = static_cast<const char*>(Pointer(word));
+  const char* text = static_cast<const char*>(WordPointer(word));
   if (text == nullptr) return false;
   size_t length = strnlen(text, kMaxDeclarationLength + 1);
   if (length > kMaxDeclarationLength) return false;
@@ -47,22 +46,15 @@ bool CheckList(uint32_t listWord, uint32_t countWord, const char* entryPoint,
   return count > 0;
 }
 
-size_t FieldSize(const std::string& type) {
-  for (const char* name : {"Integer", "Int32", "UInt32", "Color"}) {
-    if (SameName(type, name)) return 4;
-  }
-  return SameName(type, "Boolean") ? 1 : 0;
-}
-
 bool DecodeMethod(const uint32_t* w, size_t words, const char* entryPoint,
                   const std::string& where, MethodInfo* out) {
   out->words.assign(w, w + words);
-  out->function = Pointer(w[0]);
-  out->setter = Pointer(w[1]);
+  out->function = WordPointer(w[0]);
+  out->setter = WordPointer(w[1]);
   out->flags = w[3];
   if (words >= 6) {
     out->attributeCount = w[4];
-    out->attributes = Pointer(w[5]);
+    out->attributes = WordPointer(w[5]);
   }
   if (!ReadText(w[2], &out->declaration)) {
     ReportViolation(entryPoint, where + " has a null or runaway declaration");
@@ -98,7 +90,7 @@ void DecodeMethodList(uint32_t listWord, uint32_t countWord, size_t entryWords,
                       const char* entryPoint, const std::string& what,
                       std::vector<MethodInfo>* out) {
   if (!CheckList(listWord, countWord, entryPoint, what)) return;
-  const uint32_t* list = static_cast<const uint32_t*>(Pointer(listWord));
+  const uint32_t* list = static_cast<const uint32_t*>(WordPointer(listWord));
   for (uint32_t i = 0; i < countWord; ++i) {
     MethodInfo method;
     std::string where = what + " entry " + std::to_string(i);
@@ -112,7 +104,7 @@ void DecodePropertyList(uint32_t listWord, uint32_t countWord, size_t entryWords
                         uint32_t dataSize, const char* entryPoint, const std::string& what,
                         std::vector<PropertyInfo>* out) {
   if (!CheckList(listWord, countWord, entryPoint, what)) return;
-  const uint32_t* list = static_cast<const uint32_t*>(Pointer(listWord));
+  const uint32_t* list = static_cast<const uint32_t*>(WordPointer(listWord));
   for (uint32_t i = 0; i < countWord; ++i) {
     const uint32_t* w = list + i * entryWords;
     PropertyInfo property;
@@ -131,12 +123,11 @@ void DecodePropertyList(uint32_t listWord, uint32_t countWord, size_t entryWords
       continue;
     }
     property.flags = w[3];
-    property.getter = Pointer(w[4]);
-    property.setter = Pointer(w[5]);
+    property.getter = WordPointer(w[4]);
+    property.setter = WordPointer(w[5]);
     property.param = w[6];
     if (property.hostReads() || property.hostWrites()) {
-      size_t size = FieldSize(property.type);
-      if (size != 0 && (property.param > dataSize || dataSize - property.param < size)) {
+      if (property.fieldSize() != 0 && !property.fieldFits(dataSize)) {
         ReportViolation(entryPoint, where + " (" + property.name + ") lies at offset " +
                                         std::to_string(property.param) +
                                         ", outside the instance data of " +
@@ -196,8 +187,8 @@ bool DecodeClassRecord(const void* record, const char* entryPoint, ClassInfo* ou
                                     " bytes of instance data");
     return false;
   }
-  out->constructor = Pointer(w[5]);
-  out->destructor = Pointer(w[6]);
+  out->constructor = WordPointer(w[5]);
+  out->destructor = WordPointer(w[6]);
   size_t propertyWords = v9 ? 10 : 12;
   size_t methodWords = v9 ? 4 : 6;
   DecodePropertyList(w[7], w[8], propertyWords, out->dataSize, entryPoint, what + " property",

@@ -2,6 +2,7 @@
 // declarations (copied, so they outlive the plug-in), instance sizes and the call order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -23,6 +24,11 @@ struct PropertyInfo {
   uint32_t param = 0;           // byte offset of the field for host access
   bool hostReads() const;       // getter is all ones: the host reads the field itself
   bool hostWrites() const;
+  // Bytes of the field the host reads or writes itself: 4 for Integer, Int32, UInt32 and
+  // Color, 1 for Boolean, 0 for a type the host leaves to the plug-in's accessors.
+  size_t fieldSize() const;
+  // The field lies wholly inside instance data of dataSize bytes.
+  bool fieldFits(uint32_t dataSize) const;
 };
 
 struct MethodInfo {
