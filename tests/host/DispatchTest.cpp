@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "host/pictures/Picture.h"
 #include "tests/support/HostApi.h"
 #include "tests/support/HostTest.h"
 
@@ -29,10 +30,28 @@ class DispatchTest : public testsupport::HostTest {
     return made.value;
   }
   int32_t Destroyed() { return host().CallGlobal("Destroyed").value.integer(); }
+
+  // A white picture, and the graphics object a script's picture.Graphics gives for it.
+  Value NewPicture(int32_t width, int32_t height) {
+    host::Picture* made = host::Picture::Create(width, height, false);
+    Value picture;
+    EXPECT_TRUE(made && Value::AdoptObject(made->handle(), "test picture", &picture));
+    return picture;
+  }
+  Value GraphicsOf(const Value& picture) {
+    auto graphicsOf =
+        testsupport::HostApi<hostapi::pluginPictureGraphicsGetter>("pluginPictureGraphicsGetter");
+    Value graphics;
+    REALgraphics made = graphicsOf(picture.as<host::Picture>()->handleAs<REALpicture>());
+    EXPECT_TRUE(made && Value::AdoptObject(made, "test graphics", &graphics));
+    return graphics;
+  }
 };
 
 TEST_F(DispatchTest, PassesTypedArgumentsAndReadsTypedResults) {
   Value probe = NewProbe();
+  Value picture = NewPicture(4, 4);
+  Value graphics = GraphicsOf(picture);
   struct Case {
     const char* method;
     std::vector<Arg> args;
@@ -49,6 +68,11 @@ TEST_F(DispatchTest, PassesTypedArgumentsAndReadsTypedResults) {
       {"IsNil", {Value()}, Value::Type::Boolean, 1},
       {"IsNil", {probe}, Value::Type::Boolean, 0},
       {"BlockSize", {host().NewMemoryBlock("12345")}, Value::Type::Integer, 5},
+      {"Choose", {Int(7), Int(9), Bool(true)}, Value::Type::Integer, 7},  // true arrives as 1
+      {"Choose", {Int(7), Int(9), Bool(false)}, Value::Type::Integer, 9},
+      {"Choose", {Int(7), Int(9)}, Value::Type::Integer, 7},  // which as boolean = true
+      {"PaintDot", {graphics, Int(1), Int(2), host::Color(0x3366CC)}, Value::Type::Boolean, 1},
+      {"PaintDot", {Value(), Int(1), Int(2), host::Color(0)}, Value::Type::Boolean, 0},
   };
   for (Case& c : cases) {
     CallResult result = host().Call(probe, c.method, c.args);
@@ -56,6 +80,10 @@ TEST_F(DispatchTest, PassesTypedArgumentsAndReadsTypedResults) {
     EXPECT_EQ(result.value.type(), c.type) << c.method;
     EXPECT_EQ(result.value.integer(), c.expected) << c.method;
   }
+  // The dot went to the picture behind the graphics object, at the coordinates passed.
+  const host::Picture* canvas = picture.as<host::Picture>();
+  EXPECT_EQ(canvas->Pixel(1, 2), (host::Rgba{0x33, 0x66, 0xCC, 255}));
+  EXPECT_EQ(canvas->Pixel(2, 1), (host::Rgba{255, 255, 255, 255}));
 }
 
 TEST_F(DispatchTest, ChoosesOverloadsByCountAndType) {
@@ -151,12 +179,20 @@ TEST_F(DispatchTest, ConstructsInstancesAndReachesTheirProperties) {
   ASSERT_TRUE(host().Set(probe, "Flag", Value::Boolean(true)).ok);
   EXPECT_TRUE(host().Get(probe, "flag").value.boolean());
   EXPECT_FALSE(host().Set(probe, "Count", Value::String("5")).ok);
+  // A colour field is a whole word: all four bytes go in and come back.
+  ASSERT_TRUE(host().Set(probe, "Tint", Value::Color(0x80123456)).ok);
+  CallResult tint = host().Get(probe, "Tint");
+  ASSERT_TRUE(tint.ok) << tint.error;
+  EXPECT_EQ(tint.value.type(), Value::Type::Color);
+  EXPECT_EQ(tint.value.color(), 0x80123456u);
   EXPECT_NE(testsupport::HostApi<hostapi::pluginObjectType>("pluginObjectType")("Probe"), nullptr);
 
   int32_t count = 0;
   auto getInt = testsupport::HostApi<hostapi::REALGetPropValueInt>("REALGetPropValueInt");
   EXPECT_TRUE(getInt(probe.objectHandle(), "Count", &count));
   EXPECT_EQ(count, 5);
+  EXPECT_TRUE(getInt(probe.objectHandle(), "Tint", &count));
+  EXPECT_EQ(static_cast<uint32_t>(count), 0x80123456u);
   RBBoolean flag = 0;
   auto getBool = testsupport::HostApi<hostapi::REALGetPropValueBool>("REALGetPropValueBool");
   EXPECT_TRUE(getBool(probe.objectHandle(), "Flag", &flag));
@@ -204,6 +240,7 @@ TEST_F(DispatchTest, RaisedExceptionsComeWithTheResult) {
 TEST_F(DispatchTest, CallsThatNameNothingRegisteredFailClearly) {
   Value probe = NewProbe();
   Value item = host().NewFolderItem("/tmp");
+  Value picture = NewPicture(1, 1);
   struct Case {
     CallResult result;
     std::vector<const char*> mentions;
@@ -213,6 +250,9 @@ TEST_F(DispatchTest, CallsThatNameNothingRegisteredFailClearly) {
       {host().Call(probe, "Sum", {Str("a"), Str("b")}), {"no overload of Probe.Sum", "(string, string)"}},
       {host().Call(probe, "DropArg", {item}), {"other wants Probe, not FolderItem object"}},
       {host().Call(item, "Pick", {Int(1)}), {"no method FolderItem.Pick"}},
+      {host().Call(probe, "Choose", {Int(1), Int(2), Int(1)}), {"which wants boolean, not integer 1"}},
+      {host().Call(probe, "PaintDot", {picture, Int(0), Int(0), host::Color(0)}),
+       {"g wants Graphics, not Picture object"}},
       {host().Assign(probe, "Sum", Value::Integer(1)), {"no assignable method Probe.Sum"}},
       {host().CallGlobal("Nope", {Int(1)}), {"no method global Nope"}},
       {host().New("Nope"), {"no class Nope"}},
