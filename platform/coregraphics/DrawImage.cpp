@@ -1,6 +1,7 @@
 // Drawing an image into a bitmap context: both sides go through premultiplied 32-bit rows so
 // that pixman composites every layout alike; the context's own bytes are then rewritten in
-// its layout. Only the destination pixels the rectangle touches are converted.
+// its layout. Only the destination pixels the rectangle touches are converted. Enlargements
+// are bilinear; reductions average the area each pixel covers, one axis after the other.
 #include "CoreGraphicsObjects.h"
 
 #include <pixman.h>
@@ -25,8 +26,8 @@ struct PixmanImage {
   }
 };
 
-// Sets the filter: area averaging (a box as wide as the reduction) on reduction, bilinear
-// otherwise.
+// The filter of one pass: bilinear when the image is enlarged (or kept) both ways, else a
+// box as wide as the reduction along scaleX and scaleY (one pixel for an axis not reduced).
 bool SetFilter(pixman_image_t* source, double scaleX, double scaleY) {
   if (scaleX <= 1.0 && scaleY <= 1.0) {
     return pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
@@ -42,6 +43,25 @@ bool SetFilter(pixman_image_t* source, double scaleX, double scaleY) {
                                           count);
   std::free(params);
   return ok;
+}
+
+// Composites source, scaled by (scaleX, scaleY) and shifted by (offsetX, offsetY) in source
+// pixels, onto the whole of target.
+bool ScaledComposite(pixman_op_t op, pixman_image_t* source, pixman_image_t* target,
+                     double scaleX, double scaleY, double offsetX, double offsetY,
+                     double filterX, double filterY) {
+  pixman_f_transform f;
+  pixman_f_transform_init_scale(&f, scaleX, scaleY);
+  f.m[0][2] = offsetX;
+  f.m[1][2] = offsetY;
+  pixman_transform_t t;
+  if (!pixman_transform_from_pixman_f_transform(&t, &f)) return false;
+  if (!pixman_image_set_transform(source, &t)) return false;
+  pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
+  if (!SetFilter(source, filterX, filterY)) return false;
+  pixman_image_composite32(op, source, nullptr, target, 0, 0, 0, 0, 0, 0,
+                           pixman_image_get_width(target), pixman_image_get_height(target));
+  return true;
 }
 
 }  // namespace
@@ -92,19 +112,25 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
   // Destination pixel (dx, dy) of the region lies at device (rx + dx, ry + dy); it samples
   // the image at ((rx + dx - left) * sx, (ry + dy - top) * sy).
   const double sx = double(source->width) / w, sy = double(source->height) / h;
-  pixman_f_transform f;
-  pixman_f_transform_init_scale(&f, sx, sy);
-  f.m[0][2] = (x0 - left) * sx;
-  f.m[1][2] = (y0 - top) * sy;
-  pixman_transform_t t;
-  if (!pixman_transform_from_pixman_f_transform(&t, &f)) return;
-  if (!pixman_image_set_transform(src.image, &t)) return;
-  pixman_image_set_repeat(src.image, PIXMAN_REPEAT_PAD);
-  if (!SetFilter(src.image, sx, sy)) return;
-
+  const double offsetX = (x0 - left) * sx, offsetY = (y0 - top) * sy;
   const pixman_op_t op = coregraphics::HasAlpha(source->layout) ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
-  pixman_image_composite32(op, src.image, nullptr, dst.image, 0, 0, 0, 0, 0, 0, int(rw),
-                           int(rh));
+  if (sx <= 1.0 && sy <= 1.0) {
+    if (!ScaledComposite(op, src.image, dst.image, sx, sy, offsetX, offsetY, sx, sy)) return;
+  } else {
+    // A reduction filters one axis at a time. Filtering both at once would weigh each pixel by
+    // the product of two rounded fixed-point weights, which sum to less than one: a uniform
+    // colour would come out darker. One axis at a time, each pass's weights sum to exactly one.
+    std::vector<uint32_t> across(rw * source->height);
+    PixmanImage middle;
+    middle.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(rw), int(source->height),
+                                            across.data(), int(rw * 4));
+    if (middle.image == nullptr) return;
+    if (!ScaledComposite(PIXMAN_OP_SRC, src.image, middle.image, sx, 1.0, offsetX, 0.0, sx,
+                         1.0) ||
+        !ScaledComposite(op, middle.image, dst.image, 1.0, sy, 0.0, offsetY, 1.0, sy)) {
+      return;
+    }
+  }
 
   for (size_t y = 0; y < rh; ++y) {
     coregraphics::RowFromPremultiplied(

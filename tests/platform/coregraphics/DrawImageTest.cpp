@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -156,6 +157,39 @@ TEST_F(DrawImageTest, ReductionAveragesAndEnlargementKeepsTheEnds) {
   const std::vector<int> w = Bytes(wide);
   EXPECT_EQ(std::vector<int>(w.begin(), w.begin() + 3), (std::vector<int>{255, 0, 0}));
   EXPECT_EQ(std::vector<int>(w.begin() + 12, w.begin() + 15), (std::vector<int>{0, 0, 255}));
+}
+
+// The filter weights of a reduction sum to exactly one, so a uniform image keeps its colour at
+// any size, also when only one axis is reduced, and for an opaque image with an alpha channel.
+TEST_F(DrawImageTest, UniformImagesKeepTheirColourAtAnySize) {
+  struct Case {
+    size_t fromWidth, fromHeight, toWidth, toHeight;
+  } cases[] = {{48, 48, 1, 1},     {32, 32, 20, 20}, {128, 128, 16, 16}, {16, 16, 128, 128},
+               {1024, 1024, 20, 20}, {64, 8, 8, 64},  {5, 300, 7, 3}};
+  const int colours[][3] = {{60, 100, 140}, {255, 255, 255}, {1, 254, 127}};
+  for (const Case& c : cases) {
+    for (CGBitmapInfo layout : {kCGImageAlphaNoneSkipLast, kCGImageAlphaPremultipliedLast}) {
+      for (const auto& colour : colours) {
+        SCOPED_TRACE(std::to_string(c.fromWidth) + "x" + std::to_string(c.fromHeight) + " -> " +
+                     std::to_string(c.toWidth) + "x" + std::to_string(c.toHeight) + " layout " +
+                     std::to_string(layout) + " colour " + std::to_string(colour[0]));
+        CGContextRef source = Context(c.fromWidth, c.fromHeight, layout);
+        auto* s = static_cast<unsigned char*>(CGBitmapContextGetData(source));
+        for (size_t i = 0; i < c.fromWidth * c.fromHeight; ++i, s += 4) {
+          s[0] = uint8_t(colour[0]);
+          s[1] = uint8_t(colour[1]);
+          s[2] = uint8_t(colour[2]);
+          s[3] = 255;
+        }
+        CGContextRef target = Context(c.toWidth, c.toHeight, kCGImageAlphaNoneSkipLast);
+        Draw(target, CGRectMake(0, 0, CGFloat(c.toWidth), CGFloat(c.toHeight)), source);
+        std::vector<int> want;
+        for (size_t i = 0; i < c.toWidth * c.toHeight; ++i)
+          want.insert(want.end(), {colour[0], colour[1], colour[2], 255});
+        EXPECT_EQ(Bytes(target), want);
+      }
+    }
+  }
 }
 
 TEST_F(DrawImageTest, ImagesWithAlphaCompositeAndOthersReplace) {
