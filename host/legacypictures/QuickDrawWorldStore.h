@@ -27,18 +27,22 @@ class QuickDrawWorldStore : public PixelStore {
 
   int32_t descriptionType() const override;
   void* storage() const override { return world_; }
-  Rgba Get(int32_t x, int32_t y) const override;
-  void Set(int32_t x, int32_t y, Rgba pixel) override;
+  void ReadRow(int32_t x, int32_t y, int32_t count, Rgba* out) const override;
+  void WriteRow(int32_t x, int32_t y, int32_t count, const Rgba* pixels) override;
   GWorldPtr world() const { return world_; }
 
  private:
-  QuickDrawWorldStore(GWorldPtr world, PixMapHandle pixmap, bool hasAlpha);
-  uint8_t* At(int32_t x, int32_t y) const;
+  QuickDrawWorldStore(GWorldPtr world, PixMapHandle pixmap, int32_t width, int32_t height,
+                      bool hasAlpha);
+  // The first of count pixels at (x, y), or null outside the world.
+  uint8_t* At(int32_t x, int32_t y, int32_t count) const;
 
   GWorldPtr world_;
-  PixMapHandle pixmap_;  // locked while the store lives
+  PixMapHandle pixmap_;  // locked while the store lives, so base_ stays valid
   uint8_t* base_;
   long rowBytes_;
+  int32_t width_;
+  int32_t height_;
   bool hasAlpha_;
 };
 

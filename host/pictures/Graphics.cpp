@@ -1,13 +1,12 @@
 #include "host/pictures/Graphics.h"
 
-#include <gd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <vector>
 
 #include "host/EntryPoints.h"
 #include "host/HostContext.h"
+#include "host/pictures/AreaScaling.h"
 
 namespace host {
 
@@ -51,9 +50,11 @@ CGImageRef SourceImage(const Picture& source, const Mapping& m) {
   CGColorSpaceRelease(rgb);
   if (scratch == nullptr) return nullptr;
   BitmapContextStore store(scratch);  // releases the context
-  for (int32_t y = 0; y < m.sh; ++y)
-    for (int32_t x = 0; x < m.sw; ++x)
-      store.Set(x, y, source.Composited(m.sx + x, m.sy + y));
+  std::vector<Rgba> row(static_cast<size_t>(m.sw));
+  for (int32_t y = 0; y < m.sh; ++y) {
+    source.CompositedRow(m.sx, m.sy + y, m.sw, row.data());
+    store.WriteRow(0, y, m.sw, row.data());
+  }
   return CGBitmapContextCreateImage(scratch);
 }
 
@@ -69,16 +70,11 @@ void DrawWithCoreGraphics(Picture& target, const Picture& source, const Mapping&
 }
 
 void DrawWithGd(Picture& target, const Picture& source, const Mapping& m) {
-  gdImagePtr scratch = gdImageCreateTrueColor(m.sw, m.sh);
-  if (scratch == nullptr) return;
-  ConsoleStore store(scratch);  // destroys the image
-  for (int32_t y = 0; y < m.sh; ++y)
-    for (int32_t x = 0; x < m.sw; ++x) store.Set(x, y, source.Composited(m.sx + x, m.sy + y));
-  const int dx = int(std::lround(m.dx)), dy = int(std::lround(m.dy));
-  const int dw = int(std::lround(m.dx + m.dw)) - dx, dh = int(std::lround(m.dy + m.dh)) - dy;
-  if (dw <= 0 || dh <= 0) return;
-  auto& target_store = static_cast<ConsoleStore&>(target.store());
-  gdImageCopyResampled(target_store.image(), scratch, dx, dy, 0, 0, dw, dh, m.sw, m.sh);
+  const int32_t dx = int32_t(std::lround(m.dx)), dy = int32_t(std::lround(m.dy));
+  const int32_t dw = int32_t(std::lround(m.dx + m.dw)) - dx;
+  const int32_t dh = int32_t(std::lround(m.dy + m.dh)) - dy;
+  auto& store = static_cast<ConsoleStore&>(target.store());
+  DrawAreaScaled(store.image(), source, m.sx, m.sy, m.sw, m.sh, dx, dy, dw, dh);
 }
 
 // Any other pair of stores: nearest pixel, composited over the target.
@@ -87,18 +83,27 @@ void DrawPixelByPixel(Picture& target, const Picture& source, const Mapping& m) 
   const int32_t y0 = int32_t(std::max(0.0, std::floor(m.dy)));
   const int32_t x1 = int32_t(std::min(double(target.width()), std::ceil(m.dx + m.dw)));
   const int32_t y1 = int32_t(std::min(double(target.height()), std::ceil(m.dy + m.dh)));
+  if (x0 >= x1 || y0 >= y1) return;
+  std::vector<int32_t> columns(static_cast<size_t>(x1 - x0));
+  for (int32_t x = x0; x < x1; ++x) {
+    const int32_t fx = std::min(m.sw - 1, int32_t((x + 0.5 - m.dx) * m.sw / m.dw));
+    columns[size_t(x - x0)] = std::max(0, fx);
+  }
+  std::vector<Rgba> from(static_cast<size_t>(m.sw)), onto(static_cast<size_t>(x1 - x0));
   for (int32_t y = y0; y < y1; ++y) {
-    const int32_t fy = std::min(m.sh - 1, int32_t((y + 0.5 - m.dy) * m.sh / m.dh));
-    for (int32_t x = x0; x < x1; ++x) {
-      const int32_t fx = std::min(m.sw - 1, int32_t((x + 0.5 - m.dx) * m.sw / m.dw));
-      const Rgba s = source.Composited(m.sx + std::max(0, fx), m.sy + std::max(0, fy));
-      const Rgba d = target.Pixel(x, y);
+    const int32_t fy = std::max(0, std::min(m.sh - 1, int32_t((y + 0.5 - m.dy) * m.sh / m.dh)));
+    source.CompositedRow(m.sx, m.sy + fy, m.sw, from.data());
+    target.ReadRow(x0, y, x1 - x0, onto.data());
+    for (size_t i = 0; i < onto.size(); ++i) {
+      const Rgba s = from[size_t(columns[i])];
+      const Rgba d = onto[i];
       auto over = [&](uint8_t sc, uint8_t dc) {
         return uint8_t((sc * s.a + dc * (255u - s.a) + 127u) / 255u);
       };
-      target.SetPixel(x, y, Rgba{over(s.r, d.r), over(s.g, d.g), over(s.b, d.b),
-                                 uint8_t(s.a + (d.a * (255u - s.a) + 127u) / 255u)});
+      onto[i] = Rgba{over(s.r, d.r), over(s.g, d.g), over(s.b, d.b),
+                     uint8_t(s.a + (d.a * (255u - s.a) + 127u) / 255u)};
     }
+    target.WriteRow(x0, y, x1 - x0, onto.data());
   }
 }
 

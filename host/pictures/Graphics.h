@@ -26,8 +26,10 @@ class Graphics : public Object {
 };
 
 // Draws the source rectangle (sx, sy, sw, sh) of source into (x, y, w, h) of target, scaling:
-// pixman between bitmap contexts, gdImageCopyResampled between console images. sw or sh of
-// -10000 stand for the rest of the source. Empty rectangles draw nothing.
+// through Core Graphics (pixman) between bitmap contexts, by area averaging (AreaScaling.h)
+// between console images, by nearest pixel between any other stores. Each keeps a uniform
+// colour exactly. sw or sh of -10000 stand for the rest of the source. Empty rectangles draw
+// nothing.
 void DrawPicture(Picture* target, Picture* source, int32_t x, int32_t y, int32_t w, int32_t h,
                  int32_t sx, int32_t sy, int32_t sw, int32_t sh);
 

@@ -2,15 +2,18 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "host/HostContext.h"
+#include "host/legacypictures/QuickDrawWorldStore.h"
 
 namespace host {
 namespace {
 
 constexpr int32_t kMaxSide = 32767;
-long gLockedPictures = 0;
+long gDescriptionLocks = 0;
 
 // A setting read as a number in [low, high], or the fallback.
 uint32_t SettingInRange(const char* name, uint32_t low, uint32_t high, uint32_t fallback) {
@@ -25,6 +28,11 @@ uint32_t SettingInRange(const char* name, uint32_t low, uint32_t high, uint32_t 
 }  // namespace
 
 StoreKind CurrentStoreKind() {
+  if (QuickDrawStoreSelected()) return StoreKind::QuickDrawWorld;
+  return NewPictureStoreKind();
+}
+
+StoreKind NewPictureStoreKind() {
   const std::string store = CurrentConfig().Setting("pictureStore");
   if (strcasecmp(store.c_str(), "console") == 0) return StoreKind::Console;
   if (strcasecmp(store.c_str(), "bitmapContext") == 0) return StoreKind::BitmapContext;
@@ -36,7 +44,7 @@ uint32_t CurrentAlphaInfo(bool hasAlpha) {
   return SettingInRange("pictureAlphaInfo", 0, 6, kCGImageAlphaNoneSkipFirst);
 }
 
-long LockedPictureCount() { return gLockedPictures; }
+long LockedPictureCount() { return gDescriptionLocks; }
 
 Picture* Picture::Create(int32_t width, int32_t height, bool hasAlpha) {
   return CreateIn(CurrentStoreKind(), width, height, hasAlpha, CurrentAlphaInfo(hasAlpha));
@@ -59,10 +67,11 @@ Picture::Picture(std::unique_ptr<PixelStore> store, StoreKind kind, int32_t widt
       height_(height),
       hasAlpha_(hasAlpha) {}
 
-Picture::~Picture() { setDescriptionLocked(false); }
+// A picture freed while locked has been reported; its locks go with it.
+Picture::~Picture() { gDescriptionLocks -= locks_; }
 
 void Picture::OnLastRelease() {
-  if (locked_) {
+  if (locks_ > 0) {
     ReportViolation("REALUnlockObject", "frees a picture whose description is still locked");
   }
 }
@@ -74,33 +83,57 @@ void Picture::ReleaseHeld() {
   }
 }
 
-void Picture::setDescriptionLocked(bool locked) {
-  if (locked == locked_) return;
-  locked_ = locked;
-  gLockedPictures += locked ? 1 : -1;
+void Picture::LockDescription() {
+  ++locks_;
+  ++gDescriptionLocks;
+}
+
+bool Picture::UnlockDescription() {
+  if (locks_ == 0) return false;
+  --locks_;
+  --gDescriptionLocks;
+  return true;
 }
 
 bool Picture::IsA(const std::string& className) const {
   return Object::IsA(className) || strcasecmp(className.c_str(), "Object") == 0;
 }
 
-Rgba Picture::Pixel(int32_t x, int32_t y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return Rgba{0, 0, 0, 0};
-  Rgba pixel = store_->Get(x, y);
+bool Picture::CutRow(int32_t x, int32_t y, int32_t count, int32_t* from, int32_t* to) const {
+  if (count <= 0 || y < 0 || y >= height_) return false;
+  *from = int32_t(std::max<int64_t>(x, 0));
+  *to = int32_t(std::min<int64_t>(int64_t(x) + count, width_));
+  return *from < *to;
+}
+
+void Picture::ReadRow(int32_t x, int32_t y, int32_t count, Rgba* out) const {
+  if (count <= 0) return;
+  int32_t from = 0, to = 0;
+  std::fill_n(out, count, Rgba{0, 0, 0, 0});
+  if (!CutRow(x, y, count, &from, &to)) return;
+  Rgba* inside = out + (int64_t(from) - x);
+  store_->ReadRow(from, y, to - from, inside);
   // Without an alpha channel a picture is opaque, whatever transparency bits its words carry.
-  if (!hasAlpha_) pixel.a = 255;
+  if (!hasAlpha_) {
+    for (int32_t i = 0; i < to - from; ++i) inside[i].a = 255;
+  }
+}
+
+void Picture::WriteRow(int32_t x, int32_t y, int32_t count, const Rgba* pixels) {
+  int32_t from = 0, to = 0;
+  if (!CutRow(x, y, count, &from, &to)) return;
+  store_->WriteRow(from, y, to - from, pixels + (int64_t(from) - x));
+}
+
+Rgba Picture::Pixel(int32_t x, int32_t y) const {
+  Rgba pixel;
+  ReadRow(x, y, 1, &pixel);
   return pixel;
 }
 
-void Picture::SetPixel(int32_t x, int32_t y, Rgba pixel) {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  store_->Set(x, y, pixel);
-}
+void Picture::SetPixel(int32_t x, int32_t y, Rgba pixel) { WriteRow(x, y, 1, &pixel); }
 
-void Picture::Fill(Rgba pixel) {
-  for (int32_t y = 0; y < height_; ++y)
-    for (int32_t x = 0; x < width_; ++x) store_->Set(x, y, pixel);
-}
+void Picture::Fill(Rgba pixel) { store_->Fill(width_, height_, pixel); }
 
 Picture* Picture::Mask(bool create) {
   if (mask_ != nullptr || !create || hasAlpha_) return mask_;
@@ -116,9 +149,19 @@ uint8_t Picture::MaskLevel(int32_t x, int32_t y) const {
   return mask_ == nullptr ? 0 : mask_->Pixel(x, y).r;
 }
 
+void Picture::CompositedRow(int32_t x, int32_t y, int32_t count, Rgba* out) const {
+  if (count <= 0) return;
+  ReadRow(x, y, count, out);
+  if (mask_ == nullptr) return;
+  std::vector<Rgba> levels(static_cast<size_t>(count));
+  mask_->ReadRow(x, y, count, levels.data());
+  for (int32_t i = 0; i < count; ++i)
+    out[i].a = uint8_t((out[i].a * (255u - levels[size_t(i)].r) + 127u) / 255u);
+}
+
 Rgba Picture::Composited(int32_t x, int32_t y) const {
-  Rgba p = Pixel(x, y);
-  if (mask_ != nullptr) p.a = uint8_t((p.a * (255u - MaskLevel(x, y)) + 127u) / 255u);
+  Rgba p;
+  CompositedRow(x, y, 1, &p);
   return p;
 }
 

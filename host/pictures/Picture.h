@@ -5,7 +5,10 @@
 // pictures with one, as a script's picture of that kind would be. The store follows the
 // active host: bitmap contexts on the desktop, libgd images in console and web applications.
 // Settings of the host configuration (for tests):
-//   "pictureStore"              "bitmapContext" or "console": overrides the application kind
+//   "pictureStore"              "bitmapContext" or "console": overrides the application kind;
+//                               "quickdraw": scripts' pictures are kept in QuickDraw worlds
+//                               (description type 4), the plug-in's new ones in the
+//                               application's store
 //   "pictureAlphaInfo"          alpha info of contexts without alpha, 0 to 6 (default 6;
 //                               0 gives a 24-bit context, which the plug-in must refuse)
 //   "pictureAlphaInfoWithAlpha" alpha info of contexts with alpha, 1 to 6 (default 2)
@@ -36,8 +39,11 @@ class Picture : public Object {
   PixelStore& store() const { return *store_; }
   StoreKind storeKind() const { return storeKind_; }
 
-  // Direct pixel access for tests and tools; out-of-range reads give transparent black and
+  // Direct pixel access for the host's own drawing, tests and tools: count pixels of row y
+  // from column x on, or one pixel. Out-of-range reads give transparent black and
   // out-of-range writes do nothing. Pictures without alpha channel read opaque.
+  void ReadRow(int32_t x, int32_t y, int32_t count, Rgba* out) const;
+  void WriteRow(int32_t x, int32_t y, int32_t count, const Rgba* pixels);
   Rgba Pixel(int32_t x, int32_t y) const;
   void SetPixel(int32_t x, int32_t y, Rgba pixel);
   void Fill(Rgba pixel);
@@ -49,12 +55,17 @@ class Picture : public Object {
   Picture* mask() const { return mask_; }
   // Gray level 0..255 of the mask at (x, y): 0 (opaque) without a mask.
   uint8_t MaskLevel(int32_t x, int32_t y) const;
-  // The pixel as drawn: the mask, and the alpha channel, merged into its alpha.
+  // The pixels as drawn: the mask, and the alpha channel, merged into their alpha.
+  void CompositedRow(int32_t x, int32_t y, int32_t count, Rgba* out) const;
   Rgba Composited(int32_t x, int32_t y) const;
 
-  // Description lock, held by the plug-in between "REAL(Un)LockPictureDescription" calls.
-  bool descriptionLocked() const { return locked_; }
-  void setDescriptionLocked(bool locked);
+  // Description locks, held by the plug-in between "REAL(Un)LockPictureDescription" calls.
+  // They nest: the plug-in keeps a reader's typed lock while it takes the untyped one, and
+  // each unlock gives back one. UnlockDescription is false when none is held.
+  bool descriptionLocked() const { return locks_ > 0; }
+  long descriptionLocks() const { return locks_; }
+  void LockDescription();
+  bool UnlockDescription();
   long cacheClears() const { return cacheClears_; }
   void ClearCache() { ++cacheClears_; }
 
@@ -70,6 +81,8 @@ class Picture : public Object {
   Picture(std::unique_ptr<PixelStore> store, StoreKind kind, int32_t width, int32_t height,
           bool hasAlpha);
   ~Picture() override;
+  // The part [*from, *to) of count pixels from (x, y) that lies in the picture; false if none.
+  bool CutRow(int32_t x, int32_t y, int32_t count, int32_t* from, int32_t* to) const;
 
   std::unique_ptr<PixelStore> store_;
   StoreKind storeKind_;
@@ -77,15 +90,20 @@ class Picture : public Object {
   int32_t height_;
   bool hasAlpha_;
   Picture* mask_ = nullptr;  // one host reference
-  bool locked_ = false;
+  long locks_ = 0;
   long cacheClears_ = 0;
 };
 
 // The store pictures of the active host use, and the alpha info of their contexts.
 StoreKind CurrentStoreKind();
+// The store of the pictures the plug-in asks for ("newPicture"): the application's own, also on
+// a host whose scripts' pictures are kept in QuickDraw worlds, where the plug-in's editors
+// could open none of them.
+StoreKind NewPictureStoreKind();
 uint32_t CurrentAlphaInfo(bool hasAlpha);
 
-// Pictures whose description is locked right now (a leak when a test ends).
+// Description locks not given back right now, every nested lock counted (a leak when a test
+// ends).
 long LockedPictureCount();
 
 }  // namespace host

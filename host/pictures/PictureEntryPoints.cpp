@@ -1,6 +1,7 @@
 // The picture entry points of the host: making pictures, locking their descriptions, clearing
 // their cached rendering, their graphics objects and masks.
 #include <climits>
+#include <vector>
 
 #include "host/EntryPoints.h"
 #include "host/HostContext.h"
@@ -14,8 +15,10 @@ namespace {
 // is why the plug-in unlocks it all the same on those hosts.
 bool LockSurvivesRefusal() { return CurrentConfig().VersionOrZero() < 2012.0; }
 
+// Locks nest: a picture already locked (a reader open on it) is locked once more.
 void Lock(Picture* picture) {
-  picture->setDescriptionLocked(true);
+  if (picture->descriptionLocked()) Count("pictureNestedLocks");
+  picture->LockDescription();
   Count("pictureLocks");
 }
 
@@ -24,10 +27,6 @@ RBBoolean LockDescription(const char* entry, REALpicture handle, REALpictureDesc
   const bool entered = Enter(entry);
   Picture* picture = FindObjectAs<Picture>(handle, entry);
   if (picture == nullptr) return 0;
-  if (picture->descriptionLocked()) {
-    ReportViolation(entry, "locks a picture description that is already locked");
-    return 0;
-  }
   if (out == nullptr) {
     ReportViolation(entry, "passes no description record");
     return 0;
@@ -46,7 +45,8 @@ RBBoolean LockDescription(const char* entry, REALpicture handle, REALpictureDesc
 extern "C" REALpicture NewPicture(int32_t width, int32_t height, int32_t depth) {
   if (!Enter("newPicture")) return nullptr;
   if (depth != 32) return nullptr;
-  Picture* picture = Picture::Create(width, height, false);
+  Picture* picture = Picture::CreateIn(NewPictureStoreKind(), width, height, false,
+                                       CurrentAlphaInfo(false));
   return picture ? picture->handleAs<REALpicture>() : nullptr;
 }
 
@@ -59,12 +59,15 @@ extern "C" REALpicture PictureFromBuffer(int32_t width, int32_t height, const vo
     ReportViolation("REALBuildPictureFromBuffer", "is given no buffer of that size");
     return nullptr;
   }
-  Picture* picture = Picture::Create(width, height, false);
+  Picture* picture = Picture::CreateIn(NewPictureStoreKind(), width, height, false,
+                                       CurrentAlphaInfo(false));
   if (picture == nullptr) return nullptr;
   const auto* bytes = static_cast<const uint8_t*>(pixels);
+  std::vector<Rgba> row(static_cast<size_t>(width));
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* p = bytes + size_t(y) * size_t(rowBytes);
-    for (int32_t x = 0; x < width; ++x, p += 4) picture->SetPixel(x, y, Rgba{p[1], p[2], p[3], 255});
+    for (int32_t x = 0; x < width; ++x, p += 4) row[size_t(x)] = Rgba{p[1], p[2], p[3], 255};
+    picture->WriteRow(0, y, width, row.data());
   }
   return picture->handleAs<REALpicture>();
 }
@@ -82,12 +85,11 @@ extern "C" void Unlock(REALpicture handle) {
   if (!Enter("unlockPictureDescription")) return;
   Picture* picture = FindObjectAs<Picture>(handle, "unlockPictureDescription");
   if (picture == nullptr) return;
-  if (!picture->descriptionLocked()) {
+  if (!picture->UnlockDescription()) {
     ReportViolation("unlockPictureDescription",
                     "unlocks a picture description that is not locked");
     return;
   }
-  picture->setDescriptionLocked(false);
   Count("pictureUnlocks");
 }
 

@@ -43,16 +43,16 @@ Picture* LoadPicturePng(const std::string& path, PngAlpha alpha, std::string* er
   }
   picture->TakeFromPlugin();
   Picture* mask = alpha == PngAlpha::Mask ? picture->Mask(true) : nullptr;
+  std::vector<Rgba> row(static_cast<size_t>(w)), levels(static_cast<size_t>(w));
   for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) {
-      const unsigned char* p = &pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
-      picture->SetPixel(x, y, Rgba{p[0], p[1], p[2], alpha == PngAlpha::AlphaChannel ? p[3]
-                                                                                   : uint8_t(255)});
-      if (mask != nullptr) {
-        const uint8_t level = uint8_t(255 - p[3]);
-        mask->SetPixel(x, y, Rgba{level, level, level, 255});
-      }
+    const unsigned char* p = &pixels[size_t(y) * size_t(w) * 4];
+    for (size_t x = 0; x < size_t(w); ++x, p += 4) {
+      row[x] = Rgba{p[0], p[1], p[2], alpha == PngAlpha::AlphaChannel ? p[3] : uint8_t(255)};
+      const uint8_t level = uint8_t(255 - p[3]);
+      levels[x] = Rgba{level, level, level, 255};
     }
+    picture->WriteRow(0, y, w, row.data());
+    if (mask != nullptr) mask->WriteRow(0, y, w, levels.data());
   }
   return picture;
 }
@@ -66,10 +66,11 @@ bool SavePicturePng(const Picture& picture, const std::string& path, std::string
     return false;
   }
   std::vector<unsigned char> pixels(size_t(w) * size_t(h) * channels);
+  std::vector<Rgba> row(static_cast<size_t>(w));
   unsigned char* out = pixels.data();
   for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) {
-      const Rgba p = picture.Composited(x, y);
+    picture.CompositedRow(0, y, w, row.data());
+    for (const Rgba& p : row) {
       *out++ = p.r;
       *out++ = p.g;
       *out++ = p.b;

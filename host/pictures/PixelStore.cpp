@@ -2,8 +2,11 @@
 
 #include <gd.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
+#include "host/legacypictures/QuickDrawWorldStore.h"
 #include "plugin/HostInterface.h"
 
 namespace host {
@@ -26,9 +29,17 @@ uint8_t Unpremultiply(uint8_t c, uint8_t a) {
 
 }  // namespace
 
+void PixelStore::Fill(int32_t width, int32_t height, Rgba pixel) {
+  if (width < 1 || height < 1) return;
+  const std::vector<Rgba> row(size_t(width), pixel);
+  for (int32_t y = 0; y < height; ++y) WriteRow(0, y, width, row.data());
+}
+
 std::unique_ptr<PixelStore> MakePixelStore(StoreKind kind, int32_t width, int32_t height,
                                            bool hasAlpha, uint32_t alphaInfo) {
   if (width < 1 || height < 1) return nullptr;
+  // The world store clears itself as it is made.
+  if (kind == StoreKind::QuickDrawWorld) return MakeQuickDrawWorldStore(width, height, hasAlpha);
   std::unique_ptr<PixelStore> store;
   if (kind == StoreKind::Console) {
     gdImagePtr image = gdImageCreateTrueColor(width, height);
@@ -43,60 +54,78 @@ std::unique_ptr<PixelStore> MakePixelStore(StoreKind kind, int32_t width, int32_
     if (context == nullptr) return nullptr;
     store.reset(new BitmapContextStore(context));
   }
-  const Rgba blank = hasAlpha ? Rgba{0, 0, 0, 0} : Rgba{255, 255, 255, 255};
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) store->Set(x, y, blank);
+  store->Fill(width, height, hasAlpha ? Rgba{0, 0, 0, 0} : Rgba{255, 255, 255, 255});
   return store;
 }
 
 BitmapContextStore::BitmapContextStore(CGContextRef context)
     : context_(context),
       alphaInfo_(CGBitmapContextGetAlphaInfo(context)),
-      bytesPerPixel_(CGBitmapContextGetBitsPerPixel(context) / 8) {}
+      bytesPerPixel_(CGBitmapContextGetBitsPerPixel(context) / 8),
+      bytesPerRow_(CGBitmapContextGetBytesPerRow(context)),
+      width_(CGBitmapContextGetWidth(context)),
+      height_(CGBitmapContextGetHeight(context)) {}
 
 BitmapContextStore::~BitmapContextStore() { CGContextRelease(context_); }
 
 int32_t BitmapContextStore::descriptionType() const { return kPictureDescriptionBitmapContext; }
 
-unsigned char* BitmapContextStore::At(int32_t x, int32_t y) const {
+unsigned char* BitmapContextStore::At(int32_t x, int32_t y, int32_t count) const {
+  if (x < 0 || y < 0 || count < 0 || size_t(y) >= height_ || size_t(x) > width_ ||
+      size_t(count) > width_ - size_t(x)) {
+    return nullptr;
+  }
   auto* data = static_cast<unsigned char*>(CGBitmapContextGetData(context_));
-  return data + size_t(y) * CGBitmapContextGetBytesPerRow(context_) + size_t(x) * bytesPerPixel_;
+  if (data == nullptr) return nullptr;
+  return data + size_t(y) * bytesPerRow_ + size_t(x) * bytesPerPixel_;
 }
 
-Rgba BitmapContextStore::Get(int32_t x, int32_t y) const {
-  const unsigned char* p = At(x, y);
-  switch (alphaInfo_) {
-    case kCGImageAlphaPremultipliedLast:
-      return Rgba{Unpremultiply(p[0], p[3]), Unpremultiply(p[1], p[3]),
-                  Unpremultiply(p[2], p[3]), p[3]};
-    case kCGImageAlphaPremultipliedFirst:
-      return Rgba{Unpremultiply(p[1], p[0]), Unpremultiply(p[2], p[0]),
-                  Unpremultiply(p[3], p[0]), p[0]};
-    case kCGImageAlphaLast: return Rgba{p[0], p[1], p[2], p[3]};
-    case kCGImageAlphaFirst: return Rgba{p[1], p[2], p[3], p[0]};
-    case kCGImageAlphaNoneSkipLast: return Rgba{p[0], p[1], p[2], 255};
-    case kCGImageAlphaNoneSkipFirst: return Rgba{p[1], p[2], p[3], 255};
-    default: return Rgba{p[0], p[1], p[2], 255};  // packed 24-bit
+void BitmapContextStore::ReadRow(int32_t x, int32_t y, int32_t count, Rgba* out) const {
+  const unsigned char* p = At(x, y, count);
+  if (p == nullptr) {
+    std::fill_n(out, std::max(count, 0), Rgba{0, 0, 0, 0});
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i, p += bytesPerPixel_) {
+    switch (alphaInfo_) {
+      case kCGImageAlphaPremultipliedLast:
+        out[i] = Rgba{Unpremultiply(p[0], p[3]), Unpremultiply(p[1], p[3]),
+                      Unpremultiply(p[2], p[3]), p[3]};
+        break;
+      case kCGImageAlphaPremultipliedFirst:
+        out[i] = Rgba{Unpremultiply(p[1], p[0]), Unpremultiply(p[2], p[0]),
+                      Unpremultiply(p[3], p[0]), p[0]};
+        break;
+      case kCGImageAlphaLast: out[i] = Rgba{p[0], p[1], p[2], p[3]}; break;
+      case kCGImageAlphaFirst: out[i] = Rgba{p[1], p[2], p[3], p[0]}; break;
+      case kCGImageAlphaNoneSkipLast: out[i] = Rgba{p[0], p[1], p[2], 255}; break;
+      case kCGImageAlphaNoneSkipFirst: out[i] = Rgba{p[1], p[2], p[3], 255}; break;
+      default: out[i] = Rgba{p[0], p[1], p[2], 255}; break;  // packed 24-bit
+    }
   }
 }
 
-void BitmapContextStore::Set(int32_t x, int32_t y, Rgba c) {
-  unsigned char* p = At(x, y);
-  auto put = [p](uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
-    p[0] = b0; p[1] = b1; p[2] = b2; p[3] = b3;
+void BitmapContextStore::WriteRow(int32_t x, int32_t y, int32_t count, const Rgba* pixels) {
+  unsigned char* p = At(x, y, count);
+  if (p == nullptr) return;
+  auto put = [](unsigned char* d, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+    d[0] = b0; d[1] = b1; d[2] = b2; d[3] = b3;
   };
-  switch (alphaInfo_) {
-    case kCGImageAlphaPremultipliedLast:
-      put(Premultiply(c.r, c.a), Premultiply(c.g, c.a), Premultiply(c.b, c.a), c.a);
-      break;
-    case kCGImageAlphaPremultipliedFirst:
-      put(c.a, Premultiply(c.r, c.a), Premultiply(c.g, c.a), Premultiply(c.b, c.a));
-      break;
-    case kCGImageAlphaLast: put(c.r, c.g, c.b, c.a); break;
-    case kCGImageAlphaFirst: put(c.a, c.r, c.g, c.b); break;
-    case kCGImageAlphaNoneSkipLast: put(c.r, c.g, c.b, 255); break;
-    case kCGImageAlphaNoneSkipFirst: put(255, c.r, c.g, c.b); break;
-    default: p[0] = c.r; p[1] = c.g; p[2] = c.b; break;
+  for (int32_t i = 0; i < count; ++i, p += bytesPerPixel_) {
+    const Rgba c = pixels[i];
+    switch (alphaInfo_) {
+      case kCGImageAlphaPremultipliedLast:
+        put(p, Premultiply(c.r, c.a), Premultiply(c.g, c.a), Premultiply(c.b, c.a), c.a);
+        break;
+      case kCGImageAlphaPremultipliedFirst:
+        put(p, c.a, Premultiply(c.r, c.a), Premultiply(c.g, c.a), Premultiply(c.b, c.a));
+        break;
+      case kCGImageAlphaLast: put(p, c.r, c.g, c.b, c.a); break;
+      case kCGImageAlphaFirst: put(p, c.a, c.r, c.g, c.b); break;
+      case kCGImageAlphaNoneSkipLast: put(p, c.r, c.g, c.b, 255); break;
+      case kCGImageAlphaNoneSkipFirst: put(p, 255, c.r, c.g, c.b); break;
+      default: p[0] = c.r; p[1] = c.g; p[2] = c.b; break;
+    }
   }
 }
 
@@ -106,17 +135,42 @@ ConsoleStore::~ConsoleStore() { gdImageDestroy(image_); }
 
 int32_t ConsoleStore::descriptionType() const { return kPictureDescriptionConsole; }
 
-// libgd keeps a 7-bit transparency: 0 opaque, 127 clear.
-Rgba ConsoleStore::Get(int32_t x, int32_t y) const {
-  const int word = image_->tpixels[y][x];
-  const int t = gdTrueColorGetAlpha(word);
-  return Rgba{uint8_t(gdTrueColorGetRed(word)), uint8_t(gdTrueColorGetGreen(word)),
-              uint8_t(gdTrueColorGetBlue(word)), uint8_t(255 - (t * 255 + 63) / 127)};
+namespace {
+
+// The first of count pixel words at (x, y) of a true-colour image, or null outside it.
+int* ConsoleRow(gdImageStruct* image, int32_t x, int32_t y, int32_t count) {
+  if (image == nullptr || image->tpixels == nullptr || x < 0 || y < 0 || count < 0 ||
+      y >= image->sy || x > image->sx || count > image->sx - x || image->tpixels[y] == nullptr) {
+    return nullptr;
+  }
+  return image->tpixels[y] + x;
 }
 
-void ConsoleStore::Set(int32_t x, int32_t y, Rgba c) {
-  const int t = ((255 - c.a) * 127 + 127) / 255;
-  image_->tpixels[y][x] = gdTrueColorAlpha(c.r, c.g, c.b, t);
+}  // namespace
+
+// libgd keeps a 7-bit transparency: 0 opaque, 127 clear.
+void ConsoleStore::ReadRow(int32_t x, int32_t y, int32_t count, Rgba* out) const {
+  const int* words = ConsoleRow(image_, x, y, count);
+  if (words == nullptr) {
+    std::fill_n(out, std::max(count, 0), Rgba{0, 0, 0, 0});
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const int word = words[i];
+    const int t = gdTrueColorGetAlpha(word);
+    out[i] = Rgba{uint8_t(gdTrueColorGetRed(word)), uint8_t(gdTrueColorGetGreen(word)),
+                  uint8_t(gdTrueColorGetBlue(word)), uint8_t(255 - (t * 255 + 63) / 127)};
+  }
+}
+
+void ConsoleStore::WriteRow(int32_t x, int32_t y, int32_t count, const Rgba* pixels) {
+  int* words = ConsoleRow(image_, x, y, count);
+  if (words == nullptr) return;
+  for (int32_t i = 0; i < count; ++i) {
+    const Rgba c = pixels[i];
+    const int t = ((255 - c.a) * 127 + 127) / 255;
+    words[i] = gdTrueColorAlpha(c.r, c.g, c.b, t);
+  }
 }
 
 }  // namespace host

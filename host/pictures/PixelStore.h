@@ -1,8 +1,8 @@
 // Where a host picture keeps its pixels. Desktop applications (and the development
 // environment) keep them in a Core Graphics bitmap context, console and web applications in a
-// libgd true-colour image. Each store answers the picture description for its type and gives
-// pixel access in one common form; a further store (a QuickDraw world, description type 4)
-// joins by deriving from PixelStore and adding a case to MakePixelStore.
+// libgd true-colour image, and a host set up with the legacy store in a QuickDraw world
+// (description type 4, host/legacypictures). Each store answers the picture description for its
+// type and gives row access to its pixels in one common form.
 #pragma once
 
 #include <cstdint>
@@ -25,18 +25,29 @@ class PixelStore {
  public:
   virtual ~PixelStore() = default;
   virtual int32_t descriptionType() const = 0;
-  // The description's storage word: the bitmap context or the gdImage.
+  // The description's storage word: the bitmap context, the gdImage or the world's port.
   virtual void* storage() const = 0;
-  // Coordinates are checked by the caller (Picture).
-  virtual Rgba Get(int32_t x, int32_t y) const = 0;
-  virtual void Set(int32_t x, int32_t y, Rgba pixel) = 0;
+  // count pixels of row y from column x on. Coordinates are checked by the caller (Picture);
+  // a store whose pixels cannot be reached reads transparent black and writes nothing. Each
+  // call finds the pixels once and walks the row by address.
+  virtual void ReadRow(int32_t x, int32_t y, int32_t count, Rgba* out) const = 0;
+  virtual void WriteRow(int32_t x, int32_t y, int32_t count, const Rgba* pixels) = 0;
+  // Every pixel of a store of width x height set to one value.
+  void Fill(int32_t width, int32_t height, Rgba pixel);
+
+  Rgba Get(int32_t x, int32_t y) const {
+    Rgba pixel;
+    ReadRow(x, y, 1, &pixel);
+    return pixel;
+  }
+  void Set(int32_t x, int32_t y, Rgba pixel) { WriteRow(x, y, 1, &pixel); }
 };
 
-enum class StoreKind { BitmapContext, Console };
+enum class StoreKind { BitmapContext, Console, QuickDrawWorld };
 
 // A store of width x height pixels, all white (opaque) or, with alpha, all transparent; null
 // when it cannot be made. alphaInfo is the bitmap context's (0 gives a 24-bit context) and is
-// ignored by the console store.
+// ignored by the other stores. A QuickDraw world needs the QuickDraw framework.
 std::unique_ptr<PixelStore> MakePixelStore(StoreKind kind, int32_t width, int32_t height,
                                            bool hasAlpha, uint32_t alphaInfo);
 
@@ -45,17 +56,24 @@ class BitmapContextStore : public PixelStore {
   // Takes over the context's one reference.
   explicit BitmapContextStore(CGContextRef context);
   ~BitmapContextStore() override;
+  BitmapContextStore(const BitmapContextStore&) = delete;
+  BitmapContextStore& operator=(const BitmapContextStore&) = delete;
   int32_t descriptionType() const override;
   void* storage() const override { return context_; }
-  Rgba Get(int32_t x, int32_t y) const override;
-  void Set(int32_t x, int32_t y, Rgba pixel) override;
+  void ReadRow(int32_t x, int32_t y, int32_t count, Rgba* out) const override;
+  void WriteRow(int32_t x, int32_t y, int32_t count, const Rgba* pixels) override;
   CGContextRef context() const { return context_; }
 
  private:
-  unsigned char* At(int32_t x, int32_t y) const;
+  // The first of count pixels at (x, y), or null when the context's pixels cannot be reached.
+  // The context is looked up once here; its geometry does not change while it lives.
+  unsigned char* At(int32_t x, int32_t y, int32_t count) const;
   CGContextRef context_;
   CGImageAlphaInfo alphaInfo_;
   size_t bytesPerPixel_;
+  size_t bytesPerRow_;
+  size_t width_;
+  size_t height_;
 };
 
 class ConsoleStore : public PixelStore {
@@ -63,10 +81,12 @@ class ConsoleStore : public PixelStore {
   // Takes over the true-colour image.
   explicit ConsoleStore(gdImageStruct* image);
   ~ConsoleStore() override;
+  ConsoleStore(const ConsoleStore&) = delete;
+  ConsoleStore& operator=(const ConsoleStore&) = delete;
   int32_t descriptionType() const override;
   void* storage() const override { return image_; }
-  Rgba Get(int32_t x, int32_t y) const override;
-  void Set(int32_t x, int32_t y, Rgba pixel) override;
+  void ReadRow(int32_t x, int32_t y, int32_t count, Rgba* out) const override;
+  void WriteRow(int32_t x, int32_t y, int32_t count, const Rgba* pixels) override;
   gdImageStruct* image() const { return image_; }
 
  private:

@@ -91,6 +91,45 @@ TEST_P(DrawPictureTest, ReductionAveragesTheSource) {
   EXPECT_NEAR(one->Pixel(0, 0).r, 128, 2);
 }
 
+// Scaling weights sum to one: a uniform picture comes out as exactly its colour at any size,
+// reduced or enlarged, square or not, with or without an alpha channel of its own.
+TEST_P(DrawPictureTest, UniformColoursScaleExactly) {
+  struct Size {
+    int32_t from, to;
+  } sizes[] = {{48, 1}, {32, 20}, {128, 16}, {16, 128}, {1024, 20}, {512, 1}, {3, 7}};
+  const Rgba colours[] = {{60, 100, 140, 255}, {0, 0, 0, 255}, {255, 255, 255, 255},
+                          {1, 254, 127, 255}, {17, 83, 201, 255}};
+  for (const Size& size : sizes) {
+    Picture* sources[] = {New(size.from, size.from), New(size.from, size.from, true)};
+    Picture* target = New(size.to, size.to);
+    Picture* oblong = New(size.to, size.from);  // one axis scaled, the other kept
+    for (Picture* source : sources) {
+      for (const Rgba& colour : colours) {
+        SCOPED_TRACE(std::to_string(size.from) + " -> " + std::to_string(size.to) +
+                     (source->hasAlpha() ? " with alpha" : "") + ", colour " +
+                     std::to_string(colour.r) + "," + std::to_string(colour.g) + "," +
+                     std::to_string(colour.b));
+        source->Fill(colour);
+        Draw(target, source, 0, 0, size.to, size.to, 0, 0, size.from, size.from);
+        Draw(oblong, source, 0, 0, size.to, size.from, 0, 0, size.from, size.from);
+        int wrong = 0;
+        for (Picture* drawn : {target, oblong}) {
+          for (int32_t y = 0; y < drawn->height() && wrong < 3; ++y) {
+            for (int32_t x = 0; x < drawn->width() && wrong < 3; ++x) {
+              const Rgba got = drawn->Pixel(x, y);
+              if (got == colour) continue;
+              ++wrong;
+              ADD_FAILURE() << drawn->width() << " x " << drawn->height() << " at " << x << ","
+                            << y << ": " << int(got.r) << "," << int(got.g) << ","
+                            << int(got.b) << "," << int(got.a);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_P(DrawPictureTest, TheSourceMaskAndAlphaGoAlong) {
   Picture* masked = New(2, 1);
   masked->Fill(kRed);

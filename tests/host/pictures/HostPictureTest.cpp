@@ -168,19 +168,41 @@ TEST_F(HostPictureTest, OlderHostsKeepARefusedLock) {
   REALpictureDescription d = {};
   EXPECT_FALSE(Lock(p, &d, 10));
   EXPECT_TRUE(Pic(p)->descriptionLocked());
+  EXPECT_FALSE(Lock(p, &d, 10));  // refused again, nested in the first
+  EXPECT_EQ(Pic(p)->descriptionLocks(), 2);
   Unlock(p);
+  Unlock(p);
+  EXPECT_FALSE(Pic(p)->descriptionLocked());
   Release(p);
 }
 
-TEST_F(HostPictureTest, LockingTwiceAndUnlockingUnlockedAreViolations) {
+// A reader's typed lock stays while the untyped lock is taken on the same picture: locks nest,
+// each unlock gives back one, and only an unlock beyond them all is a violation.
+TEST_F(HostPictureTest, LocksNestAndEachUnlockGivesOneBack) {
   REALpicture p = NewPicture(2, 2);
-  REALpictureDescription d = {};
-  ASSERT_TRUE(Lock(p, &d, 8));
-  EXPECT_FALSE(Lock(p, &d, 8));
-  EXPECT_TRUE(ViolationReported("REALLockPictureDescription", "already locked"));
+  REALpictureDescription typed = {}, any = {};
+  ASSERT_TRUE(Lock(p, &typed, 8));
+  ASSERT_TRUE(LockAny(p, &any));
+  EXPECT_EQ(any.type, typed.type);
+  EXPECT_EQ(any.storage, typed.storage);
+  EXPECT_EQ(Pic(p)->descriptionLocks(), 2);
+  EXPECT_EQ(host::LockedPictureCount(), 2);
+  EXPECT_FALSE(Lock(p, &typed, 10));  // refused while locked: no lock kept on this host
+  EXPECT_EQ(Pic(p)->descriptionLocks(), 2);
+
   Unlock(p);
+  EXPECT_TRUE(Pic(p)->descriptionLocked()) << "the outer lock must still hold";
+  EXPECT_EQ(host::LockedPictureCount(), 1);
+  Unlock(p);
+  EXPECT_FALSE(Pic(p)->descriptionLocked());
+  EXPECT_EQ(host::LockedPictureCount(), 0);
+  EXPECT_TRUE(TakeViolations().empty());
   Unlock(p);
   EXPECT_TRUE(ViolationReported("unlockPictureDescription", "not locked"));
+  EXPECT_EQ(host::LockedPictureCount(), 0);
+  EXPECT_EQ(host().Counter("pictureLocks"), 2);
+  EXPECT_EQ(host().Counter("pictureNestedLocks"), 1);
+  EXPECT_EQ(host().Counter("pictureUnlocks"), 2);
   Release(p);
 }
 
@@ -244,12 +266,15 @@ TEST_F(HostPictureTest, PicturesFromBuffersAndTheOlderGlobalDrawing) {
 }
 
 TEST_F(HostPictureTest, FreeingALockedPictureIsAViolation) {
-  REALpicture p = NewPicture(2, 2);
-  REALpictureDescription d = {};
-  ASSERT_TRUE(Lock(p, &d, 8));
-  Release(p);
-  EXPECT_TRUE(ViolationReported("REALUnlockObject", "still locked"));
-  EXPECT_EQ(host::LockedPictureCount(), 0);
+  for (int locks : {1, 2}) {
+    SCOPED_TRACE(locks);
+    REALpicture p = NewPicture(2, 2);
+    REALpictureDescription d = {};
+    for (int i = 0; i < locks; ++i) ASSERT_TRUE(Lock(p, &d, 8));
+    Release(p);
+    EXPECT_TRUE(ViolationReported("REALUnlockObject", "still locked"));
+    EXPECT_EQ(host::LockedPictureCount(), 0) << "the freed picture's locks go with it";
+  }
 }
 
 }  // namespace

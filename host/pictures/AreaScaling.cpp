@@ -1,0 +1,93 @@
+#include "host/pictures/AreaScaling.h"
+
+#include <gd.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace host {
+namespace {
+
+// Along one axis, the source pixels each destination pixel covers and by how much. In units
+// of 1 / destination length of a source pixel, destination pixel d covers [d * S, (d + 1) * S)
+// and source pixel i covers [i * D, (i + 1) * D): the overlaps are whole numbers and those of
+// one destination pixel sum to S exactly.
+struct Axis {
+  std::vector<int32_t> first;    // per destination pixel: its first source pixel
+  std::vector<size_t> start;     // per destination pixel, and one more: into weights
+  std::vector<uint32_t> weights;
+};
+
+Axis CoverageOf(int32_t sourceLength, int32_t destinationLength, int32_t from, int32_t to) {
+  Axis axis;
+  const int64_t s = sourceLength, d = destinationLength;
+  for (int64_t p = from; p < to; ++p) {
+    const int64_t lo = p * s, hi = (p + 1) * s;
+    const int64_t firstPixel = lo / d, lastPixel = (hi - 1) / d;
+    axis.first.push_back(int32_t(firstPixel));
+    axis.start.push_back(axis.weights.size());
+    for (int64_t i = firstPixel; i <= lastPixel; ++i)
+      axis.weights.push_back(uint32_t(std::min(hi, (i + 1) * d) - std::max(lo, i * d)));
+  }
+  axis.start.push_back(axis.weights.size());
+  return axis;
+}
+
+// Sums of one destination pixel: alpha and alpha-weighted colour, times the weights.
+struct Sums {
+  uint64_t a = 0, r = 0, g = 0, b = 0;
+};
+
+}  // namespace
+
+void DrawAreaScaled(gdImageStruct* target, const Picture& source, int32_t sx, int32_t sy,
+                    int32_t sw, int32_t sh, int32_t dx, int32_t dy, int32_t dw, int32_t dh) {
+  if (target == nullptr || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+  // Only the destination pixels inside the image are worked out.
+  const int32_t x0 = std::max(0, -dx), x1 = int32_t(std::min<int64_t>(dw, int64_t(target->sx) - dx));
+  const int32_t y0 = std::max(0, -dy), y1 = int32_t(std::min<int64_t>(dh, int64_t(target->sy) - dy));
+  if (x0 >= x1 || y0 >= y1) return;
+  const Axis columns = CoverageOf(sw, dw, x0, x1);
+  const Axis rows = CoverageOf(sh, dh, y0, y1);
+  // Every weight of a destination pixel together: sw * sh. Sums stay below 255 * 255 * that,
+  // which fits 64 bits for any picture side up to 32767.
+  const uint64_t total = uint64_t(sw) * uint64_t(sh);
+
+  std::vector<Rgba> line(static_cast<size_t>(sw));
+  std::vector<Sums> sums(static_cast<size_t>(x1 - x0));
+  for (int32_t y = y0; y < y1; ++y) {
+    std::fill(sums.begin(), sums.end(), Sums{});
+    const size_t row = size_t(y - y0);
+    for (size_t k = rows.start[row]; k < rows.start[row + 1]; ++k) {
+      const uint64_t wy = rows.weights[k];
+      source.CompositedRow(sx, sy + rows.first[row] + int32_t(k - rows.start[row]), sw,
+                           line.data());
+      for (size_t col = 0; col < sums.size(); ++col) {
+        Sums across;
+        const Rgba* p = &line[size_t(columns.first[col])];
+        for (size_t j = columns.start[col]; j < columns.start[col + 1]; ++j, ++p) {
+          const uint64_t weight = uint64_t(columns.weights[j]) * p->a;
+          across.a += weight;
+          across.r += weight * p->r;
+          across.g += weight * p->g;
+          across.b += weight * p->b;
+        }
+        sums[col].a += across.a * wy;
+        sums[col].r += across.r * wy;
+        sums[col].g += across.g * wy;
+        sums[col].b += across.b * wy;
+      }
+    }
+    for (size_t col = 0; col < sums.size(); ++col) {
+      const Sums& s = sums[col];
+      const unsigned alpha = unsigned((s.a + total / 2) / total);
+      auto colour = [&s](uint64_t c) { return s.a == 0 ? 0 : int((c + s.a / 2) / s.a); };
+      // libgd's 7-bit transparency: 0 opaque, 127 clear.
+      const int transparency = int(((255 - alpha) * 127 + 127) / 255);
+      gdImageSetPixel(target, dx + x0 + int32_t(col), dy + y,
+                      gdTrueColorAlpha(colour(s.r), colour(s.g), colour(s.b), transparency));
+    }
+  }
+}
+
+}  // namespace host
