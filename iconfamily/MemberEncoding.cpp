@@ -156,28 +156,29 @@ int32_t SetIconBildInternal(IconFamilyClassData* data, CGrafPtr sourcePort,
 
 void SetIconBild(IconFamilyClassData* data, REALpicture picture, OSType type, int32_t pixels,
                  int32_t rowBytes, int32_t depth, CTabHandle table, bool mask) {
+  if (data != nullptr) data->LastError = -1;
   CGrafPtr savedPort = nullptr;
   GDHandle savedDevice = nullptr;
   qd::GetGWorld(&savedPort, &savedDevice);
-  int32_t result = -1;
-  bool readable = false;
-  if (data != nullptr && data->handle != nullptr && data->Valid) {
-    // The reader is not read from: opening it tells that the picture can be encoded. It lets
-    // go before the description is locked below, as one picture takes one lock at a time.
+  {
+    int32_t result = -1;
+    // The reader is not read from: that it opens tells that the picture can be encoded. It
+    // stays open, its own lock held, while the description is locked once more below, and
+    // lets go at the end of this block.
     PictureReader reader;
-    readable = reader.GetPictureEditor(picture, true, false);
-  }
-  if (readable) {
-    REALpictureDescription description = {};
-    if (REALLockPictureDescription(picture, &description)) {
-      result = EncodeDescribedPicture(data, description, type, pixels, rowBytes, depth, table,
-                                      mask);
-      REALUnlockPictureDescription(picture);
-    } else if (rbversion_rbversion < 2012.0) {
-      REALUnlockPictureDescription(picture);  // older hosts keep a refused lock
+    if (data != nullptr && data->handle != nullptr && data->Valid &&
+        reader.GetPictureEditor(picture, true, false)) {
+      REALpictureDescription description = {};
+      if (REALLockPictureDescription(picture, &description)) {
+        result = EncodeDescribedPicture(data, description, type, pixels, rowBytes, depth,
+                                        table, mask);
+        REALUnlockPictureDescription(picture);
+      } else if (rbversion_rbversion < 2012.0) {
+        REALUnlockPictureDescription(picture);  // older hosts keep a refused lock
+      }
     }
+    if (table != nullptr) qd::DisposeCTable(table);
+    if (data != nullptr) data->LastError = int32_t(int16_t(result));
   }
-  if (table != nullptr) qd::DisposeCTable(table);
-  if (data != nullptr) data->LastError = int32_t(int16_t(result));
   qd::SetGWorld(savedPort, savedDevice);
 }

@@ -243,13 +243,13 @@ TEST_P(ImageSelectionByWidth, ServesTheExpectedMembers) {
 
   host::CallResult icon = host().Call(family, "Icon", {Int(width)});
   ASSERT_TRUE(icon.ok) << icon.error;
-  // The host's scaling may shift a uniform colour slightly; members differ by far more.
-  ExpectServed(icon.value, c.iconImage, width, false, 3);
+  // Scaling keeps a uniform colour exactly, whatever the width.
+  ExpectServed(icon.value, c.iconImage, width, false, 0);
   if (c.iconImage != kNone) {
     host::Picture* picture = PictureOf(icon.value);
     ASSERT_NE(picture, nullptr);
     ASSERT_NE(picture->Mask(false), nullptr) << "Icon's picture carries no mask";
-    EXPECT_TRUE(Near(picture->MaskLevel(width / 2, width / 2), Info(c.iconMask).grey, 3))
+    EXPECT_TRUE(Near(picture->MaskLevel(width / 2, width / 2), Info(c.iconMask).grey, 0))
         << "merged mask level " << int(picture->MaskLevel(width / 2, width / 2)) << ", "
         << Info(c.iconMask).name << " has " << int(Info(c.iconMask).grey);
   }

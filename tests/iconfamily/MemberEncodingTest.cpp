@@ -62,6 +62,17 @@ TEST_F(MemberEncoding, BlackAndWhiteGiveTheMemberBytes) {
   }
 }
 
+// The reader opened on the picture keeps its lock while the encoder locks the description once
+// more, untyped; both are given back.
+TEST_F(MemberEncoding, TheDescriptionIsLockedWhileTheReaderHoldsThePicture) {
+  Value family = NewFamily();
+  Write(family, "Large8BitData", membertest::FilledPicture(32, 32, kBlack));
+  EXPECT_EQ(LastError(family), 0);
+  EXPECT_EQ(host().Counter("pictureNestedLocks"), 1);
+  EXPECT_EQ(host().Counter("pictureLocks"), host().Counter("pictureUnlocks"));
+  EXPECT_EQ(host::LockedPictureCount(), 0);
+}
+
 TEST_F(MemberEncoding, PicturesAreScaledToTheMemberWithoutKeepingTheirShape) {
   // 64 x 32, left half black: squeezed to 32 x 32, the left 16 columns are black.
   const Bytes squeezed = Encode(Find("Large8BitData"), membertest::ScriptPicture(64, 32, [](int32_t x, int32_t) {
