@@ -21,7 +21,8 @@ rm -rf "$corpus"
 mkdir -p "$corpus" "$artifacts"
 coded=tests/platform/iconservices/coded
 seeds=(tests/platform/iconservices/malformed/*.icns
-       "ic04=$coded/rgba-16.j2k" "ic05=$coded/rgba-32.jp2" "ic04=$coded/grey-16.j2k")
+       "ic04=$coded/rgba-16.j2k" "ic05=$coded/rgba-32.jp2" "ic04=$coded/grey-16.j2k"
+       "ic04=$coded/grey-alpha-16.jp2" "s8mk=$coded/grey-alpha-16.jp2")
 if compgen -G "$data/icns/*.icns" >/dev/null; then
   seeds+=("$data"/icns/*.icns)
 else

@@ -184,18 +184,20 @@ OSErr DecodeJpeg2000Image(const uint8_t* payload, size_t length, int pixels, uin
   }
 
   // Grey, grey + alpha, RGB or RGB + alpha; alpha is the component marked so, else the last.
+  // Any other set (opacity alone, two opacities, two colours) is no image.
   const int count = int(image.numcomps);
-  int alpha = -1;
+  int alpha = -1, marked = 0;
   for (int c = 0; c < count; ++c) {
-    if (image.comps[c].alpha != 0) alpha = c;
+    if (image.comps[c].alpha != 0) alpha = c, ++marked;
   }
+  if (marked > 1) return paramErr;
   if (alpha < 0 && (count == 2 || count == 4)) alpha = count - 1;
+  const int colours = count - (alpha < 0 ? 0 : 1);
+  if (colours != 1 && colours != 3) return paramErr;
   int colour[3];
-  int colours = 0;
-  for (int c = 0; c < count && colours < 3; ++c) {
-    if (c != alpha) colour[colours++] = c;
+  for (int c = 0, k = 0; c < count; ++c) {
+    if (c != alpha) colour[k++] = c;
   }
-  if (colours == 2) return paramErr;
   if (colours == 1) colour[1] = colour[2] = colour[0];
 
   const size_t pixelCount = size_t(pixels) * size_t(pixels);

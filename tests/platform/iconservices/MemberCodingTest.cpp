@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace icnstest;
@@ -127,6 +129,51 @@ TEST(Jpeg2000Members, LosslessPayloadsDecodeExactly) {
     const OSType rgbType = c.side == 16 ? kSmall32BitData : kLarge32BitData;
     ASSERT_EQ(ReadGuarded(Family({{rgbType, payload}}), rgbType, &pixels), noErr);
     EXPECT_EQ(pixels, WithoutAlpha(expected));
+  }
+}
+
+TEST(Jpeg2000Members, ChannelDefinitionsTellWhichComponentIsOpacity) {
+  // Two components written from TestImage(16, 16): its alpha, then its green; the channel
+  // definition box is rewritten for each case. An image needs one or three colour components.
+  Bytes payload = ReadFileBytes(TestInputDir() + "/coded/grey-alpha-16.jp2");
+  const Bytes box = {'c', 'd', 'e', 'f', 0, 2};
+  const auto found = std::search(payload.begin(), payload.end(), box.begin(), box.end());
+  ASSERT_NE(found, payload.end());
+  const size_t entries = size_t(found - payload.begin()) + box.size();
+  const Bytes image = TestImage(16, 16);
+  const struct {
+    const char* what;
+    uint8_t definitions[2][3];  // channel, type (1: opacity), association
+    int alpha, grey;            // the TestImage bytes they come from; -1: refused
+  } cases[] = {{"opacity first, as written", {{0, 1, 0}, {1, 0, 1}}, 0, 2},
+               {"opacity first, grey for the whole image", {{0, 1, 0}, {1, 0, 0}}, 0, 2},
+               {"opacity second", {{0, 0, 1}, {1, 1, 0}}, 2, 0},
+               {"both opacity, no colour", {{0, 1, 0}, {1, 1, 0}}, -1, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < 2; ++i) {
+      for (int k = 0; k < 3; ++k) {
+        payload[entries + 6 * i + 2 * k] = 0;
+        payload[entries + 6 * i + 2 * k + 1] = c.definitions[i][k];
+      }
+    }
+    Bytes pixels;
+    const OSErr status =
+        ReadGuarded(Family({{kIcon16PixelARGBData, payload}}), kIcon16PixelARGBData, &pixels);
+    if (c.alpha < 0) {
+      EXPECT_EQ(status, paramErr);
+      EXPECT_EQ(ReadGuarded(Family({{kSmall8BitMask, payload}}), kSmall8BitMask), paramErr);
+      continue;
+    }
+    ASSERT_EQ(status, noErr);
+    Bytes expected = image;
+    for (size_t i = 0; i < expected.size(); i += 4) {
+      expected[i] = image[i + size_t(c.alpha)];
+      expected[i + 1] = expected[i + 2] = expected[i + 3] = image[i + size_t(c.grey)];
+    }
+    EXPECT_EQ(pixels, expected);
+    ASSERT_EQ(ReadGuarded(Family({{kSmall8BitMask, payload}}), kSmall8BitMask, &pixels), noErr);
+    EXPECT_EQ(pixels, Channel(expected, 0));
   }
 }
 
