@@ -1,4 +1,6 @@
-// What the plug-in hands to hosts of every version, as the host received it.
+// What the plug-in hands to hosts of every version, as the host received it. The plug-in under
+// test is the loaded shared library; the tables linked into this test are its static tables as
+// loaded, the independent account of what each record must hold.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,6 +9,8 @@
 #include <vector>
 
 #include "host/Host.h"
+#include "host/core/Words.h"
+#include "plugin/DefinitionTables.h"
 #include "tests/support/HostTest.h"
 
 namespace {
@@ -118,22 +122,69 @@ class RegistrationByHostVersion : public testsupport::HostTestWithParam<HostVers
     }
   }
 
-  // Word 0 is the definition version; version 9 hosts get the 25-word layout with 10-word
-  // properties and 4-word methods, with no list left where the tables have none.
-  void ExpectLayout(const ClassInfo& info) {
+  // The class record the plug-in handed over, read from the plug-in's memory at the layout
+  // this host version calls for: 25 words with 10-word properties and 4-word methods for
+  // definition version 9; 29, 12 and 6 words from version 10 on. Each entry is compared with
+  // the plug-in's static table and with what the host decoded, so that a layout fault in the
+  // plug-in or in the decoder fails; no list is left where the tables have none.
+  void ExpectLayout(const ClassInfo& info, const REALproperty* properties, uint32_t propertyCount,
+                    const REALmethodDefinition* methods, uint32_t methodCount) {
     const bool v9 = GetParam().definitionVersion == 9;
-    EXPECT_EQ(info.version, static_cast<uint32_t>(GetParam().definitionVersion)) << info.name;
-    ASSERT_EQ(info.words.size(), v9 ? 25u : 29u) << info.name;
-    EXPECT_EQ(info.words[0], info.version);
-    for (int i : {2, 5, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24}) {
-      EXPECT_EQ(info.words[i], 0u) << info.name << " word " << i;
+    const size_t recordWords = v9 ? 25 : 29, propertyWords = v9 ? 10 : 12, methodWords = v9 ? 4 : 6;
+    const auto* record = static_cast<const uint32_t*>(info.record);
+    ASSERT_NE(record, nullptr) << info.name;
+    std::vector<uint32_t> handed(record, record + recordWords);
+    EXPECT_EQ(handed[0], static_cast<uint32_t>(GetParam().definitionVersion)) << info.name;
+    EXPECT_EQ(handed[4], info.instanceDataOffset) << info.name;  // the one word the host writes
+    handed[4] = 0;
+    EXPECT_EQ(info.words, handed) << info.name;
+    EXPECT_EQ(handed[8], propertyCount) << info.name;
+    EXPECT_EQ(handed[10], methodCount) << info.name;
+    EXPECT_EQ(handed[20], 0x4u) << info.name;
+    EXPECT_EQ(info.version, handed[0]) << info.name;
+    EXPECT_EQ(info.classFlags, handed[20]) << info.name;
+    // No superclass, constructor, events, constants or shared members; no property list
+    // without properties.
+    for (size_t i = 2; i < recordWords; ++i) {
+      const bool zero = i == 2 || i == 5 || (i == 7 && propertyCount == 0) || (i >= 11 && i != 20);
+      if (!zero) continue;
+      EXPECT_EQ(handed[i], 0u) << info.name << " word " << i;
     }
-    EXPECT_EQ(info.classFlags, 0x4u) << info.name;
-    for (const host::PropertyInfo& property : info.properties) {
-      EXPECT_EQ(property.words.size(), v9 ? 10u : 12u) << property.name;
+
+    ASSERT_EQ(info.properties.size(), propertyCount) << info.name;
+    const auto* propertyList = static_cast<const uint32_t*>(host::WordPointer(handed[7]));
+    for (uint32_t i = 0; i < propertyCount; ++i) {
+      const uint32_t* entry = propertyList + i * propertyWords;
+      const REALproperty& table = properties[i];
+      const host::PropertyInfo& decoded = info.properties[i];
+      SCOPED_TRACE(info.name + " property " + std::to_string(i));
+      EXPECT_EQ(decoded.words, std::vector<uint32_t>(entry, entry + propertyWords));
+      EXPECT_EQ(decoded.name, table.name);
+      EXPECT_EQ(decoded.type, table.type);
+      EXPECT_EQ(entry[0], 0u);  // no group
+      EXPECT_EQ(entry[3], Received(table.flags, GetParam()));
+      EXPECT_EQ(entry[4], host::PointerWord(table.getter));
+      EXPECT_EQ(entry[5], host::PointerWord(table.setter));
+      EXPECT_EQ(entry[6], table.param);
+      for (size_t k = 7; k < propertyWords; ++k) EXPECT_EQ(entry[k], 0u) << "word " << k;
     }
-    for (const MethodInfo& method : info.methods) {
-      EXPECT_EQ(method.words.size(), v9 ? 4u : 6u) << method.declaration;
+
+    ASSERT_EQ(info.methods.size(), methodCount) << info.name;
+    const auto* methodList = static_cast<const uint32_t*>(host::WordPointer(handed[9]));
+    for (uint32_t i = 0; i < methodCount; ++i) {
+      const uint32_t* entry = methodList + i * methodWords;
+      const REALmethodDefinition& table = methods[i];
+      const MethodInfo& decoded = info.methods[i];
+      SCOPED_TRACE(info.name + " method " + std::to_string(i));
+      EXPECT_EQ(decoded.words, std::vector<uint32_t>(entry, entry + methodWords));
+      EXPECT_EQ(decoded.declaration, table.declaration);
+      EXPECT_EQ(entry[0] != 0, table.function != nullptr);
+      EXPECT_EQ(entry[1] != 0, table.setterFunction != nullptr);
+      EXPECT_EQ(entry[3], Received(table.flags, GetParam()));
+      if (!v9) {
+        EXPECT_EQ(entry[4], table.attributeCount);
+        EXPECT_EQ(entry[5], host::PointerWord(table.attributes));
+      }
     }
   }
 };
@@ -153,8 +204,9 @@ TEST_P(RegistrationByHostVersion, Classes) {
   EXPECT_NE(icon->destructor, nullptr);
   EXPECT_NE(family->destructor, nullptr);
   EXPECT_EQ(icon->constructor, nullptr);
-  ExpectLayout(*icon);
-  ExpectLayout(*family);
+  ExpectLayout(*icon, IconProperties, kIconPropertyCount, IconMethods, kIconMethodCount);
+  ExpectLayout(*family, IconFamilyProperties, kIconFamilyPropertyCount, IconFamilyMethods,
+               kIconFamilyMethodCount);
 
   struct ExpectedProperty {
     const char* name;
@@ -242,7 +294,7 @@ TEST_P(RegistrationByHostVersion, FolderItemExtensionAndGlobalMethods) {
     EXPECT_EQ(extension.name, "folderitem");
     EXPECT_EQ(extension.dataSize, 0u);
     EXPECT_TRUE(extension.properties.empty());
-    ExpectLayout(extension);
+    ExpectLayout(extension, nullptr, 0, folderitemMethods, kFolderItemMethodCount);
     ExpectMethodFlags(extension.methods, FolderItemTableFlags(), "folderitem");
     for (size_t i = 0; i < extension.methods.size(); ++i) {
       EXPECT_EQ(extension.methods[i].declaration, kFolderItemDeclarations[i]);
@@ -251,7 +303,11 @@ TEST_P(RegistrationByHostVersion, FolderItemExtensionAndGlobalMethods) {
     for (size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(registration().globals[i].declaration, kGlobalDeclarations[i]);
       EXPECT_EQ(registration().globals[i].flags, 0x4u);
-      EXPECT_EQ(registration().globals[i].words.size(), 6u);
+      // The six words handed over: no setter, no attribute list.
+      const std::vector<uint32_t>& words = registration().globals[i].words;
+      EXPECT_EQ(words[1], host::PointerWord(globalMethods[i].setterFunction));
+      EXPECT_EQ(words[4], globalMethods[i].attributeCount);
+      EXPECT_EQ(words[5], host::PointerWord(globalMethods[i].attributes));
     }
     expectedOrder.push_back("PluginRegisterClassExtension folderitem");
     for (const char* name : {"NewIconFamilyQOXFromScrap", "NewIconFamilyQOX", "CompositeIconsQOX"}) {
