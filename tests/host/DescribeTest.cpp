@@ -1,21 +1,20 @@
 // The registration report, and iconqox describe as a script author runs it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/Describe.h"
 #include "tests/support/HostTest.h"
+#include "tests/support/ToolRun.h"
 
 namespace {
 
 using testing::HasSubstr;
 using testsupport::FixturePluginPath;
+using testsupport::RunIconqox;
+using testsupport::ToolRun;
 
 class DescribeTest : public testsupport::HostTest {
  protected:
@@ -59,36 +58,9 @@ TEST(VersionText, PrintsVersionsAsHostsNameThem) {
   EXPECT_EQ(host::VersionText(std::nullopt), "none");
 }
 
-// iconqox sits in the build's bin folder, next to the fixtures folder.
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-ToolRun RunIconqox(const std::string& arguments) {
-  std::string tool = std::string(ICON_FIXTURE_DIR) + "/../bin/iconqox";
-  // One file per process: ctest runs the tool tests side by side.
-  std::string errFile =
-      testing::TempDir() + "iconqox-stderr-" + std::to_string(getpid()) + ".txt";
-  ToolRun run;
-  FILE* pipe = popen((tool + " " + arguments + " 2>" + errFile).c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  size_t got;
-  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), got);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  {
-    std::ifstream err(errFile);
-    run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-  }
-  unlink(errFile.c_str());
-  return run;
-}
-
 TEST(IconqoxDescribe, PrintsTheReportForTheGivenHost) {
-  ToolRun run = RunIconqox("describe --host-version 2013.04 --kind console --plugin " +
-                           FixturePluginPath("Probe"));
+  ToolRun run = RunIconqox({"describe", "--host-version", "2013.04", "--kind", "console",
+                           "--plugin", FixturePluginPath("Probe")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(run.out, HasSubstr("host            version 2013.04, console application\n"));
   EXPECT_THAT(run.out, HasSubstr("class Probe\n"));
@@ -97,23 +69,28 @@ TEST(IconqoxDescribe, PrintsTheReportForTheGivenHost) {
 
 TEST(IconqoxDescribe, FailsWithOneLineReasons) {
   struct Case {
-    std::string arguments;
+    std::vector<std::string> args;
     int status;
     std::string reason;
   } cases[] = {
-      {"describe --plugin " + FixturePluginPath("Probe"), 2, "--host-version is required"},
-      {"describe --host-version soon", 2, "--host-version wants a number"},
-      {"describe --host-version 2015 --kind phone", 2, "--kind wants desktop, console or web"},
-      {"describe --host-version 2015 --plugin /nonexistent.so", 1, "cannot read plug-in file /nonexistent.so"},
-      {"describe --host-version 2015 --plugin " + FixturePluginPath("NoPluginMain"), 1, "has no REALPluginMain"},
-      {"describe --host-version 2015 --plugin " + FixturePluginPath("RegistersClassTwice"), 1, "registered twice"},
-      {"convert", 2, "unknown command \"convert\""},
+      {{"describe", "--plugin", FixturePluginPath("Probe")}, 2, "--host-version is required"},
+      {{"describe", "--host-version", "soon"}, 2, "--host-version wants a number"},
+      {{"describe", "--host-version", "2015", "--kind", "phone"}, 2,
+       "--kind wants desktop, console or web"},
+      {{"describe", "--host-version", "2015", "--plugin", "/nonexistent.so"}, 1,
+       "cannot read plug-in file /nonexistent.so"},
+      {{"describe", "--host-version", "2015", "--plugin", FixturePluginPath("NoPluginMain")}, 1,
+       "has no REALPluginMain"},
+      {{"describe", "--host-version", "2015", "--plugin", FixturePluginPath("RegistersClassTwice")},
+       1, "registered twice"},
+      {{"convert"}, 2, "unknown command \"convert\""},
   };
   for (const Case& c : cases) {
-    ToolRun run = RunIconqox(c.arguments);
-    EXPECT_EQ(run.status, c.status) << c.arguments;
-    EXPECT_THAT(run.err, HasSubstr(c.reason)) << c.arguments;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ToolRun run = RunIconqox(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_THAT(run.err, HasSubstr(c.reason));
+    EXPECT_EQ(run.errLines(), 1) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
   }
 }

@@ -16,8 +16,8 @@ namespace {
 using host::Rgba;
 using testing::HasSubstr;
 using testsupport::MemberBytes;
-using tooltest::RunIconqox;
-using tooltest::ToolRun;
+using testsupport::RunIconqox;
+using testsupport::ToolRun;
 
 constexpr Rgba kBlack{0, 0, 0, 255};
 constexpr Rgba kWhite{255, 255, 255, 255};

@@ -16,8 +16,8 @@ using host::Rgba;
 using testing::HasSubstr;
 using testsupport::MemberBytes;
 using testsupport::PutMember;
-using tooltest::RunIconqox;
-using tooltest::ToolRun;
+using testsupport::RunIconqox;
+using testsupport::ToolRun;
 
 const char* const kLineNames[] = {
     "Thumbnail32BitData", "Thumbnail8BitMask", "Huge1BitMask",     "Huge1BitData",

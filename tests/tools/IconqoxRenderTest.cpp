@@ -13,8 +13,8 @@ namespace {
 using host::Rgba;
 using testing::HasSubstr;
 using testsupport::PutMember;
-using tooltest::RunIconqox;
-using tooltest::ToolRun;
+using testsupport::RunIconqox;
+using testsupport::ToolRun;
 
 constexpr Rgba kGreen{16, 200, 16, 255};
 

@@ -1,12 +1,8 @@
 #include "tests/tools/IconqoxRun.h"
 
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,41 +12,6 @@
 #include "host/pictures/PicturePng.h"
 
 namespace tooltest {
-namespace {
-
-std::string ShellWord(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-}  // namespace
-
-long ToolRun::errLines() const { return long(std::count(err.begin(), err.end(), '\n')); }
-
-ToolRun RunIconqox(const std::vector<std::string>& args) {
-  // iconqox sits in the build's bin folder, next to the fixtures folder.
-  std::string command = ShellWord(std::string(ICON_FIXTURE_DIR) + "/../bin/iconqox");
-  for (const std::string& arg : args) command += " " + ShellWord(arg);
-  // One stderr file per call and process: ctest runs the tool tests side by side.
-  static int calls = 0;
-  const std::string errFile = testing::TempDir() + "iconqox-run-" + std::to_string(getpid()) +
-                              "-" + std::to_string(++calls) + ".txt";
-  ToolRun run;
-  FILE* pipe = popen((command + " 2>" + ShellWord(errFile)).c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot start " << command;
-    return run;
-  }
-  std::array<char, 4096> buffer;
-  size_t got;
-  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), got);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = ReadFileBytes(errFile);
-  unlink(errFile.c_str());
-  return run;
-}
 
 ScratchFolder::ScratchFolder() {
   std::string pattern = testing::TempDir() + "iconqox-test-XXXXXX";

@@ -1,6 +1,6 @@
-// What the iconqox tests share: the tool run as a subprocess, a scratch folder of the test's
-// own, icon files written from families made in the test, and PNG files in and out of the
-// test's host.
+// What the iconqox tests share besides the tool run (tests/support/ToolRun.h): a scratch
+// folder of the test's own, icon files written from families made in the test, and PNG files
+// in and out of the test's host.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,17 +12,9 @@
 #include "host/Host.h"
 #include "host/pictures/PixelStore.h"
 #include "host/Value.h"
+#include "tests/support/ToolRun.h"
 
 namespace tooltest {
-
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-  long errLines() const;
-};
-
-// iconqox with these arguments (each passed as one word), its stdout and stderr.
-ToolRun RunIconqox(const std::vector<std::string>& args);
 
 // A new empty folder, removed with what is in it when the test ends.
 class ScratchFolder {
