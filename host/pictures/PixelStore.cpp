@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "host/legacypictures/QuickDrawWorldStore.h"
@@ -80,53 +81,89 @@ unsigned char* BitmapContextStore::At(int32_t x, int32_t y, int32_t count) const
   return data + size_t(y) * bytesPerRow_ + size_t(x) * bytesPerPixel_;
 }
 
+// Pixels are converted by a loop per layout, so that the layout is not asked again per pixel.
 void BitmapContextStore::ReadRow(int32_t x, int32_t y, int32_t count, Rgba* out) const {
   const unsigned char* p = At(x, y, count);
   if (p == nullptr) {
     std::fill_n(out, std::max(count, 0), Rgba{0, 0, 0, 0});
     return;
   }
-  for (int32_t i = 0; i < count; ++i, p += bytesPerPixel_) {
-    switch (alphaInfo_) {
-      case kCGImageAlphaPremultipliedLast:
-        out[i] = Rgba{Unpremultiply(p[0], p[3]), Unpremultiply(p[1], p[3]),
-                      Unpremultiply(p[2], p[3]), p[3]};
-        break;
-      case kCGImageAlphaPremultipliedFirst:
-        out[i] = Rgba{Unpremultiply(p[1], p[0]), Unpremultiply(p[2], p[0]),
-                      Unpremultiply(p[3], p[0]), p[0]};
-        break;
-      case kCGImageAlphaLast: out[i] = Rgba{p[0], p[1], p[2], p[3]}; break;
-      case kCGImageAlphaFirst: out[i] = Rgba{p[1], p[2], p[3], p[0]}; break;
-      case kCGImageAlphaNoneSkipLast: out[i] = Rgba{p[0], p[1], p[2], 255}; break;
-      case kCGImageAlphaNoneSkipFirst: out[i] = Rgba{p[1], p[2], p[3], 255}; break;
-      default: out[i] = Rgba{p[0], p[1], p[2], 255}; break;  // packed 24-bit
-    }
+  const size_t step = bytesPerPixel_;
+  Rgba* const end = out + count;
+  switch (alphaInfo_) {
+    case kCGImageAlphaPremultipliedLast:
+      for (; out != end; ++out, p += step)
+        *out = Rgba{Unpremultiply(p[0], p[3]), Unpremultiply(p[1], p[3]),
+                    Unpremultiply(p[2], p[3]), p[3]};
+      break;
+    case kCGImageAlphaPremultipliedFirst:
+      for (; out != end; ++out, p += step)
+        *out = Rgba{Unpremultiply(p[1], p[0]), Unpremultiply(p[2], p[0]),
+                    Unpremultiply(p[3], p[0]), p[0]};
+      break;
+    case kCGImageAlphaLast:
+      for (; out != end; ++out, p += step) *out = Rgba{p[0], p[1], p[2], p[3]};
+      break;
+    case kCGImageAlphaFirst:
+      for (; out != end; ++out, p += step) *out = Rgba{p[1], p[2], p[3], p[0]};
+      break;
+    case kCGImageAlphaNoneSkipLast:
+      for (; out != end; ++out, p += step) *out = Rgba{p[0], p[1], p[2], 255};
+      break;
+    case kCGImageAlphaNoneSkipFirst:
+      for (; out != end; ++out, p += step) *out = Rgba{p[1], p[2], p[3], 255};
+      break;
+    default:  // packed 24-bit
+      for (; out != end; ++out, p += step) *out = Rgba{p[0], p[1], p[2], 255};
+      break;
   }
 }
 
 void BitmapContextStore::WriteRow(int32_t x, int32_t y, int32_t count, const Rgba* pixels) {
   unsigned char* p = At(x, y, count);
   if (p == nullptr) return;
+  const size_t step = bytesPerPixel_;
+  const Rgba* const end = pixels + count;
   auto put = [](unsigned char* d, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
     d[0] = b0; d[1] = b1; d[2] = b2; d[3] = b3;
   };
-  for (int32_t i = 0; i < count; ++i, p += bytesPerPixel_) {
-    const Rgba c = pixels[i];
-    switch (alphaInfo_) {
-      case kCGImageAlphaPremultipliedLast:
-        put(p, Premultiply(c.r, c.a), Premultiply(c.g, c.a), Premultiply(c.b, c.a), c.a);
-        break;
-      case kCGImageAlphaPremultipliedFirst:
-        put(p, c.a, Premultiply(c.r, c.a), Premultiply(c.g, c.a), Premultiply(c.b, c.a));
-        break;
-      case kCGImageAlphaLast: put(p, c.r, c.g, c.b, c.a); break;
-      case kCGImageAlphaFirst: put(p, c.a, c.r, c.g, c.b); break;
-      case kCGImageAlphaNoneSkipLast: put(p, c.r, c.g, c.b, 255); break;
-      case kCGImageAlphaNoneSkipFirst: put(p, 255, c.r, c.g, c.b); break;
-      default: p[0] = c.r; p[1] = c.g; p[2] = c.b; break;
-    }
+  switch (alphaInfo_) {
+    case kCGImageAlphaPremultipliedLast:
+      for (const Rgba* c = pixels; c != end; ++c, p += step)
+        put(p, Premultiply(c->r, c->a), Premultiply(c->g, c->a), Premultiply(c->b, c->a), c->a);
+      break;
+    case kCGImageAlphaPremultipliedFirst:
+      for (const Rgba* c = pixels; c != end; ++c, p += step)
+        put(p, c->a, Premultiply(c->r, c->a), Premultiply(c->g, c->a), Premultiply(c->b, c->a));
+      break;
+    case kCGImageAlphaLast:
+      for (const Rgba* c = pixels; c != end; ++c, p += step) put(p, c->r, c->g, c->b, c->a);
+      break;
+    case kCGImageAlphaFirst:
+      for (const Rgba* c = pixels; c != end; ++c, p += step) put(p, c->a, c->r, c->g, c->b);
+      break;
+    case kCGImageAlphaNoneSkipLast:
+      for (const Rgba* c = pixels; c != end; ++c, p += step) put(p, c->r, c->g, c->b, 255);
+      break;
+    case kCGImageAlphaNoneSkipFirst:
+      for (const Rgba* c = pixels; c != end; ++c, p += step) put(p, 255, c->r, c->g, c->b);
+      break;
+    default:  // packed 24-bit
+      for (const Rgba* c = pixels; c != end; ++c, p += step) {
+        p[0] = c->r; p[1] = c->g; p[2] = c->b;
+      }
+      break;
   }
+}
+
+void BitmapContextStore::Fill(int32_t width, int32_t height, Rgba pixel) {
+  if (width < 1 || height < 1) return;
+  const std::vector<Rgba> row(static_cast<size_t>(width), pixel);
+  WriteRow(0, 0, width, row.data());
+  unsigned char* first = At(0, 0, width);
+  if (first == nullptr || size_t(height) > height_) return;
+  const size_t bytes = size_t(width) * bytesPerPixel_;
+  for (size_t y = 1; y < size_t(height); ++y) std::memcpy(first + y * bytesPerRow_, first, bytes);
 }
 
 ConsoleStore::ConsoleStore(gdImageStruct* image) : image_(image) {}

@@ -27,13 +27,14 @@ class PixelStore {
   virtual int32_t descriptionType() const = 0;
   // The description's storage word: the bitmap context, the gdImage or the world's port.
   virtual void* storage() const = 0;
-  // count pixels of row y from column x on. Coordinates are checked by the caller (Picture);
-  // a store whose pixels cannot be reached reads transparent black and writes nothing. Each
-  // call finds the pixels once and walks the row by address.
+  // count pixels of row y from column x on. Picture cuts rows to the picture first; a row
+  // that still runs outside the store, or a store whose pixels cannot be reached, reads
+  // transparent black and writes nothing. Each call finds the pixels once and walks the row
+  // by address.
   virtual void ReadRow(int32_t x, int32_t y, int32_t count, Rgba* out) const = 0;
   virtual void WriteRow(int32_t x, int32_t y, int32_t count, const Rgba* pixels) = 0;
   // Every pixel of a store of width x height set to one value.
-  void Fill(int32_t width, int32_t height, Rgba pixel);
+  virtual void Fill(int32_t width, int32_t height, Rgba pixel);
 
   Rgba Get(int32_t x, int32_t y) const {
     Rgba pixel;
@@ -62,6 +63,8 @@ class BitmapContextStore : public PixelStore {
   void* storage() const override { return context_; }
   void ReadRow(int32_t x, int32_t y, int32_t count, Rgba* out) const override;
   void WriteRow(int32_t x, int32_t y, int32_t count, const Rgba* pixels) override;
+  // The first row written, then copied byte for byte to the others.
+  void Fill(int32_t width, int32_t height, Rgba pixel) override;
   CGContextRef context() const { return context_; }
 
  private:
