@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <string>
 
@@ -49,15 +50,17 @@ __CFBundle* Live(CFBundleRef bundle) {
 
 extern "C" CFTypeID CFBundleGetTypeID(void) { return kBundleTypeID; }
 
-extern "C" CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
+extern "C" CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) try {
   const __CFURL* url = As<__CFURL>(bundleURL, platform::cf::kURLTypeID);
   if (!url) return nullptr;
   struct stat st;
   if (::stat(url->path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
   return new __CFBundle(url->path);
+} catch (const std::exception&) {  // no exception leaves a platform call
+  return nullptr;
 }
 
-extern "C" Boolean CFBundleLoadExecutable(CFBundleRef bundle) {
+extern "C" Boolean CFBundleLoadExecutable(CFBundleRef bundle) try {
   __CFBundle* b = Live(bundle);
   if (!b) return false;
   std::lock_guard<std::mutex> guard(b->lock);
@@ -71,6 +74,8 @@ extern "C" Boolean CFBundleLoadExecutable(CFBundleRef bundle) {
     lastLoadError = message ? message : "cannot load the executable";
   }
   return b->code != nullptr;
+} catch (const std::exception&) {
+  return false;
 }
 
 extern "C" Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle) {
@@ -91,19 +96,24 @@ extern "C" void CFBundleUnloadExecutable(CFBundleRef bundle) {
   b->code = nullptr;
 }
 
-extern "C" void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName) {
+extern "C" void* CFBundleGetFunctionPointerForName(CFBundleRef bundle,
+                                                   CFStringRef functionName) try {
   __CFBundle* b = Live(bundle);
   std::string name;
   if (!b || !platform::cf::StringToUtf8(functionName, name) || name.empty()) return nullptr;
   if (!CFBundleLoadExecutable(bundle)) return nullptr;
   std::lock_guard<std::mutex> guard(b->lock);
   return b->code ? ::dlsym(b->code, name.c_str()) : nullptr;
+} catch (const std::exception&) {
+  return nullptr;
 }
 
-extern "C" CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle) {
+extern "C" CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle) try {
   __CFBundle* b = Live(bundle);
   if (!b) return nullptr;
   return new __CFURL(ExecutablePath(b->path), false);
+} catch (const std::exception&) {
+  return nullptr;
 }
 
 namespace platform {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <mutex>
+#include <new>
 #include <unordered_set>
 
 namespace platform::cf {
@@ -15,8 +16,11 @@ struct Registry {
   long counted = 0;
 };
 
+// Outlives every static object that holds a reference; made in place, so that a look-up never
+// runs out of memory.
 Registry& TheRegistry() {
-  static Registry* registry = new Registry;  // outlives every static object that holds a reference
+  alignas(Registry) static unsigned char storage[sizeof(Registry)];
+  static Registry* registry = new (storage) Registry;
   return *registry;
 }
 

@@ -1,5 +1,7 @@
 #include <cstring>
+#include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "CFStringObject.h"
@@ -25,7 +27,7 @@ using platform::cf::kStringTypeID;
 
 extern "C" CFTypeID CFStringGetTypeID(void) { return kStringTypeID; }
 
-extern "C" CFStringRef CFStringMakeConstantString(const char* utf8) {
+extern "C" CFStringRef CFStringMakeConstantString(const char* utf8) try {
   if (!utf8) return nullptr;
   static std::mutex lock;
   static auto* interned = new std::map<std::string, CFStringRef>;  // immortal, like its strings
@@ -34,13 +36,15 @@ extern "C" CFStringRef CFStringMakeConstantString(const char* utf8) {
   if (it != interned->end()) return it->second;
   std::u16string units;
   if (!platform::Utf8ToUtf16(utf8, units)) return nullptr;
-  CFStringRef s = new __CFString(std::move(units), /*immortal=*/true);
-  interned->emplace(utf8, s);
-  return s;
+  auto s = std::make_unique<__CFString>(std::move(units), /*immortal=*/true);
+  interned->emplace(utf8, s.get());
+  return s.release();
+} catch (const std::exception&) {  // no exception leaves a platform call
+  return nullptr;
 }
 
 extern "C" CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text,
-                                                 CFStringEncoding encoding) {
+                                                 CFStringEncoding encoding) try {
   if (!text) return nullptr;
   if (encoding == kCFStringEncodingASCII) {
     for (const char* p = text; *p; ++p)
@@ -49,12 +53,16 @@ extern "C" CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* tex
     return nullptr;
   }
   return platform::cf::NewStringFromUtf8(text);
+} catch (const std::exception&) {
+  return nullptr;
 }
 
 extern "C" CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar* units,
-                                                    CFIndex count) {
+                                                    CFIndex count) try {
   if (count < 0 || (count > 0 && !units)) return nullptr;
   return new __CFString(std::u16string(reinterpret_cast<const char16_t*>(units), size_t(count)));
+} catch (const std::exception&) {
+  return nullptr;
 }
 
 extern "C" CFIndex CFStringGetLength(CFStringRef string) {
@@ -72,7 +80,7 @@ extern "C" void CFStringGetCharacters(CFStringRef string, CFRange range, UniChar
 }
 
 extern "C" Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize,
-                                      CFStringEncoding encoding) {
+                                      CFStringEncoding encoding) try {
   if (!buffer || bufferSize < 1) return false;
   std::string text;
   if (!platform::cf::StringToUtf8(string, text)) return false;
@@ -85,4 +93,6 @@ extern "C" Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex 
   if (text.size() >= size_t(bufferSize)) return false;
   std::memcpy(buffer, text.c_str(), text.size() + 1);
   return true;
+} catch (const std::exception&) {
+  return false;
 }

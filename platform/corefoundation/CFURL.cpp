@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "CFStringObject.h"
@@ -28,23 +29,28 @@ bool IsDirectory(const std::string& path) {
 
 extern "C" CFTypeID CFURLGetTypeID(void) { return kURLTypeID; }
 
-extern "C" CFURLRef CFURLCreateFromFSRef(CFAllocatorRef, const FSRef* ref) {
+extern "C" CFURLRef CFURLCreateFromFSRef(CFAllocatorRef, const FSRef* ref) try {
   std::string path;
   if (!platform::PathFromFSRef(ref, path)) return nullptr;
   return new __CFURL(path, IsDirectory(path));
+} catch (const std::exception&) {  // no exception leaves a platform call
+  return nullptr;
 }
 
 extern "C" CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef, const UInt8* path,
-                                                            CFIndex length, Boolean isDirectory) {
+                                                            CFIndex length,
+                                                            Boolean isDirectory) try {
   if (!path || length <= 0) return nullptr;
   std::string text(reinterpret_cast<const char*>(path), size_t(length));
   if (text.find('\0') != std::string::npos) return nullptr;
   return new __CFURL(WithoutTrailingSlashes(std::move(text)), isDirectory != 0);
+} catch (const std::exception&) {
+  return nullptr;
 }
 
 extern "C" CFURLRef CFURLCreateCopyAppendingPathComponent(CFAllocatorRef, CFURLRef url,
                                                           CFStringRef pathComponent,
-                                                          Boolean isDirectory) {
+                                                          Boolean isDirectory) try {
   const __CFURL* base = As<__CFURL>(url, kURLTypeID);
   std::string component;
   if (!base || !platform::cf::StringToUtf8(pathComponent, component)) return nullptr;
@@ -53,6 +59,8 @@ extern "C" CFURLRef CFURLCreateCopyAppendingPathComponent(CFAllocatorRef, CFURLR
   if (!path.empty() && path.back() != '/') path += '/';
   path += component;
   return new __CFURL(WithoutTrailingSlashes(std::move(path)), isDirectory != 0);
+} catch (const std::exception&) {
+  return nullptr;
 }
 
 extern "C" Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean, UInt8* buffer,
@@ -63,10 +71,12 @@ extern "C" Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean, UInt8
   return true;
 }
 
-extern "C" CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle style) {
+extern "C" CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle style) try {
   const __CFURL* u = As<__CFURL>(url, kURLTypeID);
   if (!u || style != kCFURLPOSIXPathStyle) return nullptr;
   return platform::cf::NewStringFromUtf8(u->path);
+} catch (const std::exception&) {
+  return nullptr;
 }
 
 extern "C" Boolean CFURLHasDirectoryPath(CFURLRef url) {

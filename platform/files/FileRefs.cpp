@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <exception>
 
 #include "../corefoundation/Unicode.h"
 #include "PathTable.h"
@@ -81,7 +82,7 @@ OSErr FSSpecFromPath(const char* path, FSSpec* spec) {
 
 }  // namespace platform
 
-extern "C" OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory) {
+extern "C" OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory) try {
   if (!path || !ref) return paramErr;
   std::string canonical;
   if (!CanonicalPath(reinterpret_cast<const char*>(path), canonical)) return fnfErr;
@@ -91,9 +92,11 @@ extern "C" OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDire
   }
   StoreRef(IdForPath(canonical), ref);
   return noErr;
+} catch (const std::exception&) {  // no exception leaves a platform call
+  return memFullErr;
 }
 
-extern "C" OSStatus FSRefMakePath(const FSRef* ref, UInt8* path, UInt32 maxPathSize) {
+extern "C" OSStatus FSRefMakePath(const FSRef* ref, UInt8* path, UInt32 maxPathSize) try {
   if (!ref || !path || maxPathSize == 0) return paramErr;
   std::string p;
   if (IdInRef(ref) == 0) return paramErr;
@@ -101,10 +104,12 @@ extern "C" OSStatus FSRefMakePath(const FSRef* ref, UInt8* path, UInt32 maxPathS
   if (p.size() >= maxPathSize) return paramErr;
   std::memcpy(path, p.c_str(), p.size() + 1);
   return noErr;
+} catch (const std::exception&) {
+  return memFullErr;
 }
 
 extern "C" OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UniCharCount nameLength,
-                                    const UniChar* name, TextEncoding, FSRef* newRef) {
+                                    const UniChar* name, TextEncoding, FSRef* newRef) try {
   std::string folder, leaf;
   if (!newRef || (nameLength > 0 && !name) || nameLength > 255) return paramErr;
   if (!platform::PathFromFSRef(parentRef, folder)) return dirNFErr;
@@ -114,16 +119,20 @@ extern "C" OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UniCharCount nameLen
     return bdNamErr;
   return OSErr(FSPathMakeRef(reinterpret_cast<const UInt8*>(Join(folder, leaf).c_str()), newRef,
                              nullptr));
+} catch (const std::exception&) {
+  return memFullErr;
 }
 
-extern "C" OSErr FSCompareFSRefs(const FSRef* ref1, const FSRef* ref2) {
+extern "C" OSErr FSCompareFSRefs(const FSRef* ref1, const FSRef* ref2) try {
   const SInt32 a = IdInRef(ref1), b = IdInRef(ref2);
   if (a == 0 || b == 0) return paramErr;
   return a == b ? OSErr(noErr) : OSErr(errFSRefsDifferent);
+} catch (const std::exception&) {
+  return memFullErr;
 }
 
 extern "C" OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, const unsigned char* fileName,
-                              FSSpec* spec) {
+                              FSSpec* spec) try {
   if (!spec) return paramErr;
   if (vRefNum != kPlatformVolumeRefNum && vRefNum != 0) return nsvErr;
   std::string folder;
@@ -139,18 +148,22 @@ extern "C" OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, const unsigned char*
   const OSErr err = MakeSpec(folder, leaf, spec);
   if (err != noErr) return err;
   return Exists(Join(folder, leaf)) ? OSErr(noErr) : OSErr(fnfErr);
+} catch (const std::exception&) {
+  return memFullErr;
 }
 
-extern "C" OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef) {
+extern "C" OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef) try {
   std::string path;
   if (!source || !newRef) return paramErr;
   if (!platform::PathFromFSSpec(source, path)) return dirNFErr;
   return OSErr(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), newRef, nullptr));
+} catch (const std::exception&) {
+  return memFullErr;
 }
 
 extern "C" OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo,
                                   FSCatalogInfo* catalogInfo, HFSUniStr255* outName,
-                                  FSSpec* fsSpec, FSRef* parentRef) {
+                                  FSSpec* fsSpec, FSRef* parentRef) try {
   std::string path;
   if (whichInfo != kFSCatInfoNone || catalogInfo) return paramErr;
   if (IdInRef(ref) == 0) return paramErr;
@@ -174,4 +187,6 @@ extern "C" OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInf
       StoreRef(IdForPath(folder), parentRef);
   }
   return noErr;
+} catch (const std::exception&) {
+  return memFullErr;
 }

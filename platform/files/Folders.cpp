@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "FileManager.h"
@@ -35,7 +36,7 @@ bool FrameworksFolder(std::string& folder) {
 }  // namespace
 
 extern "C" OSErr FSFindFolder(FSVolumeRefNum, OSType folderType, Boolean createFolder,
-                              FSRef* foundRef) {
+                              FSRef* foundRef) try {
   if (!foundRef) return paramErr;
   std::string folder;
   if (folderType != kFrameworksFolderType || !FrameworksFolder(folder)) return fnfErr;
@@ -46,4 +47,6 @@ extern "C" OSErr FSFindFolder(FSVolumeRefNum, OSType folderType, Boolean createF
     return fnfErr;
   }
   return OSErr(FSPathMakeRef(reinterpret_cast<const UInt8*>(folder.c_str()), foundRef, nullptr));
+} catch (const std::exception&) {  // no exception leaves a platform call
+  return memFullErr;
 }

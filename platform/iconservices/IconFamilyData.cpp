@@ -6,7 +6,7 @@
 
 #include <cstring>
 #include <limits>
-#include <new>
+#include <exception>
 #include <vector>
 
 using namespace iconservices;
@@ -120,7 +120,7 @@ OSErr SetIconFamilyData(IconFamilyHandle family, OSType type, Handle memberData)
                     memberSize > 0 ? BytesOf(memberData) : nullptr, memberSize, &rebuilt);
     if (status != noErr) return status;
     return ReplaceHandleContents(family, rebuilt.data(), rebuilt.size());
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // no exception leaves a platform call
     return memFullErr;
   }
 }

@@ -5,7 +5,7 @@
 #include "MemberCatalog.h"
 #include "RunLengthPlanes.h"
 
-#include <new>
+#include <exception>
 
 namespace iconservices {
 namespace {
@@ -124,7 +124,7 @@ OSErr ReadMemberPayload(OSType type, const uint8_t* payload, size_t length, Memb
         return ReadPixels32(*info, coding, payload, length, member);
     }
     return paramErr;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // out of memory, whatever the library calls it
     return memFullErr;
   }
 }

@@ -1,4 +1,5 @@
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,8 +15,11 @@ struct Registry {
   long worlds = 0;
 };
 
+// Never destroyed, as the module's screen port outlives static destructors; made in place, so
+// that a look-up never runs out of memory.
 Registry& TheRegistry() {
-  static Registry* registry = new Registry;  // the module's screen port outlives static destructors
+  alignas(Registry) static unsigned char storage[sizeof(Registry)];
+  static Registry* registry = new (storage) Registry;
   return *registry;
 }
 

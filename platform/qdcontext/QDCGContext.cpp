@@ -2,6 +2,7 @@
 // filled from the world when it opens and written back when it closes, so a world disposed
 // while a context is open leaves the context nothing to write into.
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <unordered_set>
 
@@ -52,9 +53,11 @@ std::unordered_set<CGContextRef> orphans;
 namespace platform::qd {
 void ForgetContextOf(OpaqueGrafPtr* port) {
   if (!port->cgContext) return;
-  {
+  try {
     std::lock_guard<std::mutex> guard(orphansLock);
     orphans.insert(port->cgContext);
+  } catch (const std::exception&) {
+    // Out of memory: closing the context will answer paramErr and leave the caller its reference.
   }
   CGContextRelease(port->cgContext);
   port->cgContext = nullptr;

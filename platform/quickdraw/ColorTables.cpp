@@ -1,6 +1,6 @@
 // The standard colour tables, made from their rules rather than stored.
 #include <cstring>
-#include <new>
+#include <exception>
 
 #include "MemoryManager.h"
 #include "QuickDrawState.h"
@@ -77,36 +77,37 @@ short DefaultTableId(int depth) {
 }  // namespace platform::qd
 
 extern "C" CTabHandle GetCTable(short ctID) {
-  const std::vector<RGBColor> colors = platform::qd::StandardColors(ctID);
-  if (colors.empty()) {
-    platform::qd::SetQDError(paramErr);
-    return nullptr;
-  }
-  const Size bytes = Size(offsetof(ColorTable, ctTable) + colors.size() * sizeof(ColorSpec));
-  Handle h = NewHandle(bytes);
-  if (!h) {
-    platform::qd::SetQDError(memFullErr);
-    return nullptr;
-  }
-  auto* table = reinterpret_cast<ColorTable*>(*h);
-  table->ctSeed = ctID;
-  table->ctFlags = 0;
-  table->ctSize = SInt16(colors.size() - 1);
-  for (size_t i = 0; i < colors.size(); ++i) {
-    ColorSpec spec{SInt16(i), colors[i]};
-    std::memcpy(reinterpret_cast<char*>(table) + offsetof(ColorTable, ctTable) + i * sizeof spec,
-                &spec, sizeof spec);
-  }
-  auto result = reinterpret_cast<CTabHandle>(h);
-  try {
+  Handle h = nullptr;
+  try {  // no exception leaves the module
+    const std::vector<RGBColor> colors = platform::qd::StandardColors(ctID);
+    if (colors.empty()) {
+      platform::qd::SetQDError(paramErr);
+      return nullptr;
+    }
+    const Size bytes = Size(offsetof(ColorTable, ctTable) + colors.size() * sizeof(ColorSpec));
+    h = NewHandle(bytes);
+    if (!h) {
+      platform::qd::SetQDError(memFullErr);
+      return nullptr;
+    }
+    auto* table = reinterpret_cast<ColorTable*>(*h);
+    table->ctSeed = ctID;
+    table->ctFlags = 0;
+    table->ctSize = SInt16(colors.size() - 1);
+    for (size_t i = 0; i < colors.size(); ++i) {
+      ColorSpec spec{SInt16(i), colors[i]};
+      std::memcpy(reinterpret_cast<char*>(table) + offsetof(ColorTable, ctTable) + i * sizeof spec,
+                  &spec, sizeof spec);
+    }
+    auto result = reinterpret_cast<CTabHandle>(h);
     platform::qd::RegisterColorTable(result);
-  } catch (const std::bad_alloc&) {  // no exception leaves the module
-    DisposeHandle(h);
+    platform::qd::SetQDError(noErr);
+    return result;
+  } catch (const std::exception&) {
+    if (h) DisposeHandle(h);
     platform::qd::SetQDError(memFullErr);
     return nullptr;
   }
-  platform::qd::SetQDError(noErr);
-  return result;
 }
 
 extern "C" void DisposeCTable(CTabHandle table) {

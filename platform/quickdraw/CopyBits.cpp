@@ -2,7 +2,7 @@
 // pixel maps. The source pixels under the copy are decoded first, so a copy within one world
 // may overlap itself.
 #include <algorithm>
-#include <new>
+#include <exception>
 
 #include "NearestColor.h"
 #include "PixelFormats.h"
@@ -255,7 +255,7 @@ extern "C" void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rec
   }
   try {
     Copy(source->pixmap, destination->pixmap, *srcRect, *dstRect, mode, Colorizer(*CurrentPort()));
-  } catch (const std::bad_alloc&) {  // the decoded source did not fit; no exception leaves here
+  } catch (const std::exception&) {  // the decoded source did not fit; no exception leaves here
     SetQDError(memFullErr);
     return;
   }

@@ -1,6 +1,7 @@
 // Off-screen worlds and their pixel maps.
 #include <cstddef>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "MemoryManager.h"
@@ -87,7 +88,7 @@ extern "C" QDErr NewGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const R
   QDErr err;
   try {
     err = MakeWorld(offscreenGWorld, pixelDepth, boundsRect, cTable);
-  } catch (const std::bad_alloc&) {  // no exception leaves the module
+  } catch (const std::exception&) {  // no exception leaves the module
     err = memFullErr;
   }
   SetQDError(err);

@@ -292,5 +292,18 @@ TEST_F(CopyBits, SixteenBitPixelsAreBigEndianFiveFiveFive) {
   EXPECT_EQ(std::memcmp(destination.row(0), expected, sizeof expected), 0);
 }
 
+TEST_F(CopyBits, SourceTooLargeToDecodeIsOutOfMemory) {
+  // 128 MiB of pixels, within what a world may hold; decoded for the copy it would not fit.
+  const Rect huge{0, 0, 32767, 32767}, one = MakeRect(1, 1);
+  ScopedWorld source(1, huge), destination(24, one);
+  ASSERT_EQ(source.status(), noErr);
+  QuickDraw().CopyBits(source.bits(), destination.bits(), &huge, &one, srcCopy, nullptr);
+  EXPECT_EQ(QuickDraw().QDError(), memFullErr);
+  EXPECT_EQ(GetPixel(destination, 24, 0, 0), 0u);
+  QuickDraw().CopyBits(source.bits(), destination.bits(), &one, &one, srcCopy, nullptr);
+  EXPECT_EQ(QuickDraw().QDError(), noErr) << "a copy that fits still works";
+  EXPECT_EQ(GetPixel(destination, 24, 0, 0), 0xFFFFFFu) << "index 0 of the 1-bit table is white";
+}
+
 }  // namespace
 }  // namespace qdtest
