@@ -127,10 +127,11 @@ TEST_F(HostPictureTest, PixelsKeepTheirValuesInEveryStore) {
       {host::StoreKind::BitmapContext, 3, true}, {host::StoreKind::BitmapContext, 4, true},
       {host::StoreKind::BitmapContext, 5, false}, {host::StoreKind::BitmapContext, 6, false},
       {host::StoreKind::BitmapContext, 0, false}, {host::StoreKind::Console, 0, true},
-      {host::StoreKind::Console, 0, false},
+      {host::StoreKind::Console, 0, false},       {host::StoreKind::QuickDrawWorld, 0, true},
+      {host::StoreKind::QuickDrawWorld, 0, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.alphaInfo);
+    SCOPED_TRACE(std::to_string(int(c.store)) + " " + std::to_string(c.alphaInfo));
     Picture* p = Picture::CreateIn(c.store, 2, 1, c.alpha, c.alphaInfo);
     ASSERT_NE(p, nullptr);
     p->SetPixel(1, 0, Rgba{10, 20, 30, 255});
@@ -139,8 +140,47 @@ TEST_F(HostPictureTest, PixelsKeepTheirValuesInEveryStore) {
     EXPECT_EQ(p->Pixel(0, 0).a, c.alpha ? 0 : 255);  // no alpha channel: always opaque
     EXPECT_EQ(p->Pixel(2, 0), (Rgba{0, 0, 0, 0}));  // outside
     p->SetPixel(-1, 0, Rgba{});                      // outside: ignored
+
+    // Rows running past both ends are cut to the picture.
+    const Rgba written[4] = {{1, 1, 1, 255}, {2, 2, 2, 255}, {3, 3, 3, 255}, {4, 4, 4, 255}};
+    p->WriteRow(-1, 0, 4, written);
+    Rgba row[4];
+    p->ReadRow(-1, 0, 4, row);
+    EXPECT_EQ(row[0], (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(row[1], written[1]);
+    EXPECT_EQ(row[2], written[2]);
+    EXPECT_EQ(row[3], (Rgba{0, 0, 0, 0}));
+    p->ReadRow(0, 1, 2, row);  // below the picture
+    EXPECT_EQ(row[1], (Rgba{0, 0, 0, 0}));
     Release(p->handle());
   }
+}
+
+// With the legacy store, the pictures scripts hold are kept in QuickDraw worlds and describe
+// themselves as type 4 with the world's port; those the plug-in asks for stay in the
+// application's store, where its editors can open them.
+TEST_F(HostPictureTest, TheLegacyStoreKeepsScriptPicturesInWorlds) {
+  Restart(AppKind::Desktop, 2015.0, {{"pictureStore", "quickdraw"}});
+  Picture* script = Picture::Create(3, 2, false);
+  ASSERT_NE(script, nullptr);
+  EXPECT_EQ(script->storeKind(), host::StoreKind::QuickDrawWorld);
+  EXPECT_EQ(script->Pixel(2, 1), (Rgba{255, 255, 255, 255}));
+  REALpictureDescription d = {};
+  EXPECT_FALSE(Lock(script->handleAs<REALpicture>(), &d, 8));
+  ASSERT_TRUE(LockAny(script->handleAs<REALpicture>(), &d));
+  EXPECT_EQ(d.type, 4);
+  EXPECT_EQ(d.storage, script->store().storage());
+  EXPECT_EQ(d.width, 3);
+  EXPECT_EQ(d.height, 2);
+  Unlock(script->handleAs<REALpicture>());
+  ASSERT_NE(script->Mask(true), nullptr);
+  EXPECT_EQ(script->mask()->storeKind(), host::StoreKind::QuickDrawWorld);
+
+  REALpicture made = NewPicture(3, 2);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(Pic(made)->storeKind(), host::StoreKind::BitmapContext);
+  Release(made);
+  Release(script->handle());
 }
 
 TEST_F(HostPictureTest, TypedLockFailsForTheOtherStoreAndLocksAreCounted) {
