@@ -62,14 +62,20 @@ void PictureEditor::Release() {
   width = height = rowBytes = row = 0;
 }
 
-bool PictureEditor::GetPictureEditor(REALpicture picture, signed char forReading,
+bool PictureEditor::GetPictureEditor(REALpicture pic, signed char forReading,
                                      signed char forWriting) {
+  // Reopening on the picture held: the release may drop the last reference (a writer gives its
+  // own back after opening), so one is kept across it.
+  const bool reopening = pic != nullptr && pic == picture;
+  if (reopening) REALLockObject(pic);
+  Release();
   // The drawn copy of an unreachable picture is opened directly, never copied again.
-  return Open(picture, forReading != 0, forWriting != 0, true);
+  const bool opened = Open(pic, forReading != 0, forWriting != 0, true);
+  if (reopening) REALUnlockObject(pic);
+  return opened;
 }
 
 bool PictureEditor::Open(REALpicture pic, bool forReading, bool forWriting, bool copyAllowed) {
-  Release();
   if (pic == nullptr) return false;
   clearCacheOnRelease = forWriting;
   if (!IsDesktop && !IsConsole) TellApplicationKind();

@@ -72,6 +72,7 @@ class PictureEditor {
 
  private:
   void Release();
+  // Opens the closed editor.
   bool Open(REALpicture picture, bool forReading, bool forWriting, bool copyAllowed);
   bool OpenBitmapContext(REALpicture picture, bool hasAlpha);
   bool OpenConsole(REALpicture picture);

@@ -105,6 +105,30 @@ TEST_F(PictureEditorTest, ReopeningReleasesTheFirstPicture) {
   REALUnlockObject(second);
 }
 
+// The usual writer gives its own reference back after opening; reopening on that same picture
+// must not let the release free it before the open looks at it.
+TEST_F(PictureEditorTest, ReopeningOnThePictureOnlyTheEditorHoldsKeepsItAlive) {
+  for (AppKind kind : {AppKind::Desktop, AppKind::Console}) {
+    SCOPED_TRACE(int(kind));
+    Restart(PictureHost{kind});
+    REALpicture p = REALNewPicture(2, 2, 32);
+    PictureWriter writer;
+    ASSERT_TRUE(writer.GetPictureEditor(p, false, true));
+    REALUnlockObject(p);
+    ASSERT_TRUE(writer.GetPictureEditor(p, false, true));
+    EXPECT_EQ(writer.picture, p);
+    EXPECT_EQ(Pic(p)->pluginRefs(), 1);
+    EXPECT_EQ(Pic(p)->descriptionLocks(), 1);
+    EXPECT_EQ(Pic(p)->cacheClears(), 1);  // the first open's release
+    writer.WritePixel(1, 2, 3);
+    REALpicture result = writer.RenderPictureWriter();
+    ASSERT_EQ(result, p);
+    EXPECT_EQ(Pic(result)->pluginRefs(), 1);
+    EXPECT_EQ(Pic(result)->Pixel(0, 0), (Rgba{1, 2, 3, 255}));
+    REALUnlockObject(result);
+  }
+}
+
 TEST_F(PictureEditorTest, DesktopReaderFallsBackToADrawnCopyAndAWriterDoesNot) {
   REALpicture p = REALNewPicture(3, 2, 32);
   Pic(p)->SetPixel(0, 0, Rgba{10, 20, 30, 255});
