@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,7 +23,17 @@ TEST(PluginExports, TheBuiltPluginExportsItsEntryPointAlone) {
   EXPECT_EQ(names, std::vector<std::string>{"REALPluginMain"});
 }
 
-// The reader is what the check above rests on: damaged files must be refused, not misread.
+// Binding other than global or weak still exports: an inline variable is unique.
+TEST(PluginExports, EveryBindingButLocalCounts) {
+  const std::string path = std::string(ICON_FIXTURE_DIR) + "/ExportsInlineVariable.so";
+  std::vector<std::string> names;
+  std::string error;
+  ASSERT_TRUE(elf::DefinedDynamicSymbolsOfFile(path, &names, &error)) << path << ": " << error;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"REALPluginMain", "gRememberedResolver"}));
+}
+
+// The reader is what the checks above rest on: damaged files must be refused, not misread.
 TEST(PluginExports, DamagedImagesAreRefused) {
   const std::vector<uint8_t> image = ReadFile(ICON_PLUGIN_PATH);
   ASSERT_GT(image.size(), 1024u);

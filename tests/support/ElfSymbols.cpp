@@ -79,10 +79,9 @@ bool DefinedDynamicSymbols(const std::vector<uint8_t>& bytes, std::vector<std::s
     for (uint32_t s = 0; s < symbols.sh_size / sizeof(Elf32_Sym); ++s) {
       Elf32_Sym symbol;
       image.Read(symbols.sh_offset + uint64_t{s} * sizeof(Elf32_Sym), &symbol);
-      const unsigned binding = ELF32_ST_BIND(symbol.st_info);
-      if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)) {
-        continue;
-      }
+      // Global, weak, unique (inline variables, static locals of inline functions) or any
+      // other binding a loader may honour: only local symbols stay inside the image.
+      if (symbol.st_shndx == SHN_UNDEF || ELF32_ST_BIND(symbol.st_info) == STB_LOCAL) continue;
       std::string name;
       if (!image.Name(strings.sh_offset, strings.sh_size, symbol.st_name, &name)) {
         return Fail(error, "symbol name outside its string table");

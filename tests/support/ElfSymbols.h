@@ -8,9 +8,9 @@
 
 namespace elf {
 
-// Names of the symbols the image defines with global or weak binding in its dynamic symbol
-// table. False with a reason in `error` when the image is no little-endian ELF32 file or a
-// table lies outside it.
+// Names of the symbols the image defines in its dynamic symbol table with any binding but local
+// (global, weak, unique, ...). False with a reason in `error` when the image is no little-endian
+// ELF32 file or a table lies outside it.
 bool DefinedDynamicSymbols(const std::vector<uint8_t>& image, std::vector<std::string>* names,
                            std::string* error);
 
