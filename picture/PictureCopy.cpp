@@ -6,30 +6,6 @@
 #include "plugin/HostBridge.h"
 #include "plugin/PluginGlobals.h"
 
-namespace {
-
-// What OwnCopy needs of a console image record.
-struct ConsoleRows {
-  int32_t width = 0;
-  int32_t height = 0;
-  uint32_t** rows = nullptr;
-};
-
-bool ReadConsoleRecord(const REALpictureDescription& description, ConsoleRows* out) {
-  if (description.type != kPictureDescriptionConsole || description.storage == nullptr) {
-    return false;
-  }
-  const auto* record = static_cast<const unsigned char*>(description.storage);
-  void* palette;
-  std::memcpy(&palette, record + kConsolePaletteRowsOffset, sizeof palette);
-  std::memcpy(&out->width, record + kConsoleWidthOffset, sizeof out->width);
-  std::memcpy(&out->height, record + kConsoleHeightOffset, sizeof out->height);
-  std::memcpy(&out->rows, record + kConsoleRowTableOffset, sizeof out->rows);
-  return palette == nullptr && out->rows != nullptr;
-}
-
-}  // namespace
-
 void AskForLegacyDrawPicture() {
   if (rbversion_rbversion < 2012.0) (void)hostentry::RuntimeGraphicsDrawPicture();
 }
@@ -69,16 +45,12 @@ bool OwnCopy(REALpicture destination, REALpicture source, int32_t width, int32_t
     return false;
   }
 
-  ConsoleRows a, b;
-  bool result = ReadConsoleRecord(from, &a) && ReadConsoleRecord(to, &b) &&
-                a.width == b.width && a.height == b.height &&
-                // The rows copied must exist in both records.
-                width <= a.width && height <= a.height;
-  if (result) {
-    for (int32_t r = 0; r < height; ++r) {
-      if (a.rows[r] == nullptr || b.rows[r] == nullptr) result = false;
-    }
-  }
+  ConsoleRecord a, b;
+  const bool result = ReadConsoleRecord(from, &a) && ReadConsoleRecord(to, &b) &&
+                      a.width == b.width && a.height == b.height &&
+                      // The rows copied must exist in both records.
+                      width <= a.width && height <= a.height;
+  // A width of 0 or less copies nothing and still succeeds, as a height of 0 or less does.
   if (result && width > 0) {
     for (int32_t r = 0; r < height; ++r) {
       std::memcpy(b.rows[r], a.rows[r], size_t(width) * 4);

@@ -32,6 +32,31 @@ T FieldAt(const void* record, uint32_t offset) {
 
 }  // namespace
 
+bool ReadConsoleRecord(const REALpictureDescription& description, ConsoleRecord* record) {
+  if (description.type != kPictureDescriptionConsole || description.storage == nullptr) {
+    return false;
+  }
+  const void* image = description.storage;
+  const int32_t w = FieldAt<int32_t>(image, kConsoleWidthOffset);
+  const int32_t h = FieldAt<int32_t>(image, kConsoleHeightOffset);
+  auto* rows = FieldAt<uint32_t**>(image, kConsoleRowTableOffset);
+  if (FieldAt<void*>(image, kConsolePaletteRowsOffset) != nullptr ||
+      FieldAt<int32_t>(image, kConsoleTrueColorOffset) == 0 || rows == nullptr) {
+    return false;
+  }
+  // The row table has as many rows as the record says; the description must not promise more.
+  if (w < 1 || h < 1 || w > INT32_MAX / 4 || w != description.width || h != description.height) {
+    return false;
+  }
+  for (int32_t r = 0; r < h; ++r) {
+    if (rows[r] == nullptr) return false;
+  }
+  record->width = w;
+  record->height = h;
+  record->rows = rows;
+  return true;
+}
+
 bool LockPictureDescriptionAs(REALpicture picture, REALpictureDescription* description,
                               int32_t type) {
   if (REALLockPictureDescription(picture, description, type)) return true;
@@ -144,32 +169,19 @@ bool PictureEditor::OpenConsole(REALpicture pic) {
   if (IsDesktop) return false;
   if (!LockPictureDescriptionAs(pic, &description, kPictureDescriptionConsole)) return false;
   IsConsole = true;
-  if (description.type != kPictureDescriptionConsole || description.storage == nullptr) {
-    return Refuse(pic);
-  }
-  const void* record = description.storage;
-  auto* rows = FieldAt<uint32_t**>(record, kConsoleRowTableOffset);
-  if (FieldAt<void*>(record, kConsolePaletteRowsOffset) != nullptr ||
-      FieldAt<int32_t>(record, kConsoleTrueColorOffset) == 0 || rows == nullptr) {
-    return Refuse(pic);
-  }
-  // The row table has as many rows as the record says; the description must not promise more.
-  const int32_t w = description.width, h = description.height;
-  if (w < 1 || h < 1 || w > INT32_MAX / 4 || w != FieldAt<int32_t>(record, kConsoleWidthOffset) ||
-      h != FieldAt<int32_t>(record, kConsoleHeightOffset) || rows[0] == nullptr) {
-    return Refuse(pic);
-  }
+  ConsoleRecord record;
+  if (!ReadConsoleRecord(description, &record)) return Refuse(pic);
 
   REALLockObject(pic);
   picture = pic;
   descriptionLocked = true;
   pixelFormat = 8;
   row = 0;
-  width = w;
-  height = h;
-  rowBytes = w * 4;
-  rowTable = rows;
-  baseAddress = cursor = reinterpret_cast<unsigned char*>(rows[0]);
+  width = record.width;
+  height = record.height;
+  rowBytes = record.width * 4;
+  rowTable = record.rows;
+  baseAddress = cursor = reinterpret_cast<unsigned char*>(record.rows[0]);
   return true;
 }
 

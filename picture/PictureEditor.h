@@ -32,6 +32,18 @@ enum : uint32_t {
   kConsoleRowTableOffset = 7228,   // height pointers, each to width pixel words
 };
 
+// What the plug-in uses of a console image record.
+struct ConsoleRecord {
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t** rows = nullptr;  // height rows of width pixel words
+};
+
+// The console image record behind a description locked as type 10, when the plug-in can work
+// on it: a true-colour image (no palette table, the true-colour flag set) of at least one pixel,
+// of the size the description gives, with every row present.
+bool ReadConsoleRecord(const REALpictureDescription& description, ConsoleRecord* record);
+
 // Locks the picture's description as type (8 or 10). Hosts before 2012.0 leave a refused
 // description locked, so it is unlocked all the same there.
 bool LockPictureDescriptionAs(REALpicture picture, REALpictureDescription* description,
