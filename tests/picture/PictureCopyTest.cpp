@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "picture/PictureCopy.h"
+#include "tests/support/ConsoleRecordFaults.h"
 #include "tests/support/PictureTest.h"
 
 namespace {
@@ -112,6 +113,31 @@ TEST_F(PictureCopyTest, OwnCopyRefusesOtherSizes) {
   REALUnlockObject(small);
   REALUnlockObject(big);
   REALUnlockObject(other);
+}
+
+TEST_F(PictureCopyTest, OwnCopyRefusesIncompleteConsoleRecordsOnEitherSide) {
+  Restart(PictureHost{AppKind::Console});
+  REALpicture from = Numbered(4, 0x01000000);
+  REALpicture to = Numbered(4, 0);
+  for (const auto& fault : testsupport::kConsoleRecordFaults) {
+    for (bool spoilSource : {true, false}) {
+      SCOPED_TRACE(std::string(fault.what) + (spoilSource ? " in the source" : " in the destination"));
+      const long clears = Pic(to)->cacheClears();
+      {
+        testsupport::ConsoleRecordChange change(Pic(spoilSource ? from : to));
+        fault.apply(change.image());
+        EXPECT_FALSE(OwnCopy(to, from, 4, 4, 4, 4));
+        EXPECT_EQ(host::LockedPictureCount(), 0);
+      }
+      EXPECT_EQ(Gd(to)->tpixels[0][0], 0);
+      EXPECT_EQ(Gd(to)->tpixels[3][3], 15);
+      EXPECT_EQ(Pic(to)->cacheClears(), clears + 1);
+    }
+  }
+  EXPECT_TRUE(OwnCopy(to, from, 4, 4, 4, 4));  // the records as they were made
+  EXPECT_EQ(Gd(to)->tpixels[3][3], 0x01000000 + 15);
+  REALUnlockObject(from);
+  REALUnlockObject(to);
 }
 
 TEST_F(PictureCopyTest, OwnCopyAlwaysRefusesBitmapContextPictures) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CoreGraphics.h"
+#include "tests/support/ConsoleRecordFaults.h"
 #include "tests/support/PictureTest.h"
 
 namespace {
@@ -162,6 +163,37 @@ TEST_F(PictureEditorTest, DesktopReaderFallsBackToADrawnCopyAndAWriterDoesNot) {
   REALUnlockObject(p);
 }
 
+TEST_F(PictureEditorTest, ReaderOfAPictureWithAlphaIsNeverCopied) {
+  REALpicture p = NewPictureWithAlpha(2, 2);
+  host().InjectFailure("REALLockPictureDescription", 1);
+  PictureReader reader;
+  EXPECT_FALSE(reader.GetPictureEditor(p, true, false));
+  EXPECT_EQ(reader.picture, nullptr);
+  EXPECT_EQ(Calls("newPicture"), 0);  // a copy would drop the alpha channel
+  EXPECT_EQ(Calls("pluginPictureGraphicsGetter"), 0);
+  EXPECT_FALSE(Pic(p)->descriptionLocked());
+  EXPECT_EQ(Pic(p)->pluginRefs(), 1);
+  REALUnlockObject(p);
+}
+
+// A host that cannot say whether a picture has alpha: the picture is taken as having none, so a
+// context layout only pictures without alpha may have opens.
+TEST_F(PictureEditorTest, NoHasAlphaChannelAnswerMeansNoAlpha) {
+  Restart(PictureHost{AppKind::Desktop, 2015.0, {{"pictureAlphaInfoWithAlpha", "3"}}});
+  host().Withhold("REALGetPropValueBool");
+  REALpicture p = NewPictureWithAlpha(2, 2);
+  PictureReader reader;
+  EXPECT_TRUE(reader.GetPictureEditor(p, true, false));
+  EXPECT_EQ(reader.pixelFormat, 3);
+  // And a refused lock leads to the drawn copy, as for any picture without alpha.
+  host().InjectFailure("REALLockPictureDescription", 1);
+  EXPECT_TRUE(reader.GetPictureEditor(p, true, false));
+  EXPECT_NE(reader.picture, p);
+  EXPECT_EQ(host().Counter("drawPicture"), 1);
+  reader.GetPictureEditor(nullptr, true, false);
+  REALUnlockObject(p);
+}
+
 TEST_F(PictureEditorTest, CopyWithoutTheHostsDrawPictureStaysAsTheHostMadeIt) {
   host().Withhold("REALLoadObjectMethod");
   REALpicture p = REALNewPicture(1, 1, 32);
@@ -215,6 +247,34 @@ TEST_F(PictureEditorTest, ConsolePicturesAreReachedThroughTheRowTable) {
   EXPECT_EQ(reader.pixelFormat, 8);
   reader.GetPictureEditor(nullptr, true, false);
   REALUnlockObject(withAlpha);
+}
+
+TEST_F(PictureEditorTest, IncompleteConsoleRecordsAreRefusedAndUnlocked) {
+  Restart(PictureHost{AppKind::Console});
+  REALpicture p = REALNewPicture(3, 2, 32);
+  for (const auto& fault : testsupport::kConsoleRecordFaults) {
+    SCOPED_TRACE(fault.what);
+    const long locks = Calls("REALLockPictureDescription");
+    const long unlocks = Calls("unlockPictureDescription");
+    {
+      testsupport::ConsoleRecordChange change(Pic(p));
+      fault.apply(change.image());
+      PictureReader reader;
+      EXPECT_FALSE(reader.GetPictureEditor(p, true, false));
+      EXPECT_EQ(reader.picture, nullptr);
+      EXPECT_FALSE(reader.descriptionLocked);
+      EXPECT_EQ(reader.pixelFormat, 0);
+    }
+    EXPECT_EQ(Calls("REALLockPictureDescription"), locks + 1);
+    EXPECT_EQ(Calls("unlockPictureDescription"), unlocks + 1);
+    EXPECT_FALSE(Pic(p)->descriptionLocked());
+    EXPECT_EQ(Pic(p)->pluginRefs(), 1);
+  }
+  // The same picture as it was made opens.
+  PictureReader reader;
+  EXPECT_TRUE(reader.GetPictureEditor(p, true, false));
+  reader.GetPictureEditor(nullptr, true, false);
+  REALUnlockObject(p);
 }
 
 TEST_F(PictureEditorTest, ApplicationKindIsToldOnceFromTheClassReferences) {
