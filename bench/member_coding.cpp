@@ -19,7 +19,6 @@
 #include "iconfamily/MemberDecoding.h"
 #include "iconfamily/MemberEncoding.h"
 #include "picture/PictureEditor.h"
-#include "picture/QuickDrawLoader.h"
 #include "plugin/HostBridge.h"
 #include "plugin/PluginGlobals.h"
 
@@ -29,10 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 double Nanoseconds(Clock::time_point start) {
   return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-}
-
-CTabHandle TableFor(const IconMember& member) {
-  return member.colorTableId == kNoColorTable ? nullptr : qd::GetCTable(member.colorTableId);
 }
 
 // A family holding every member, its bytes a simple ramp.
@@ -62,8 +57,7 @@ void Decode(benchmark::State& state, const IconMember* member, Handle family) {
   IconFamilyClassData data{false, family, true, 0, true};
   const auto start = Clock::now();
   for (auto _ : state) {
-    REALpicture picture = IconBild(&data, member->type, member->pixels, member->rowBytes,
-                                   member->depth, TableFor(*member), member->part == kSecondHalf);
+    REALpicture picture = DecodeCatalogueMember(&data, *member);
     if (picture == nullptr) {
       state.SkipWithError("the member did not decode");
       break;
@@ -79,7 +73,7 @@ void Encode(benchmark::State& state, const IconMember* member, Handle family) {
   const auto start = Clock::now();
   for (auto _ : state) {
     SetIconBild(&data, picture, member->type, member->pixels, member->rowBytes, member->depth,
-                TableFor(*member), member->part == kSecondHalf);
+                CatalogueColorTable(*member), member->part == kSecondHalf);
     if (data.LastError != 0) {
       state.SkipWithError("the member was not stored");
       break;

@@ -9,7 +9,6 @@
 #include "iconfamily/MemberDecoding.h"
 #include "picture/PictureCopy.h"
 #include "picture/PictureEditor.h"
-#include "picture/QuickDrawLoader.h"
 #include "plugin/HostBridge.h"
 
 namespace {
@@ -66,27 +65,16 @@ const SizePreference* FindPreference(int32_t size) {
   return nullptr;
 }
 
-const IconMember* FindCatalogueRow(const MemberChoice& choice) {
-  for (const IconMember& member : kAccessorMembers) {
-    if (member.type == choice.type && member.part == choice.part) return &member;
-  }
-  return nullptr;
-}
-
 void ClearSlot(REALpicture* slot) {
   if (slot == nullptr || *slot == nullptr) return;
   REALUnlockObject(*slot);
   *slot = nullptr;
 }
 
-// One attempt: the member decoded with a colour table of its own (IconBild disposes it).
+// One attempt: the member decoded with a colour table of its own.
 REALpicture DecodeMember(IconFamilyClassData* data, const MemberChoice& choice) {
-  const IconMember* member = FindCatalogueRow(choice);
-  if (member == nullptr) return nullptr;
-  CTabHandle table =
-      member->colorTableId == kNoColorTable ? nullptr : qd::GetCTable(member->colorTableId);
-  return IconBild(data, member->type, member->pixels, member->rowBytes, member->depth, table,
-                  member->part == kSecondHalf);
+  const IconMember* member = FindMemberByTypeAndPart(choice.type, choice.part);
+  return member == nullptr ? nullptr : DecodeCatalogueMember(data, *member);
 }
 
 // Tries the list in order until one member gives a picture; true when the slot holds one.

@@ -6,7 +6,6 @@
 #include "iconfamily/MemberCatalogue.h"
 #include "iconfamily/MemberDecoding.h"
 #include "iconfamily/MemberEncoding.h"
-#include "picture/QuickDrawLoader.h"
 
 namespace {
 
@@ -19,17 +18,10 @@ enum AccessorRow : size_t {
 };
 static_assert(kAccessorRowCount == kAccessorMemberCount, "one catalogue row per accessor");
 
-// A new colour table for the row (the decoder or encoder disposes it), or none.
-CTabHandle ColorTableFor(const IconMember& member) {
-  return member.colorTableId == kNoColorTable ? nullptr : qd::GetCTable(member.colorTableId);
-}
-
 REALpicture GetMember(REALobject object, AccessorRow row) {
   IconFamilyClassData* data = IconFamilyData(object);
   if (data == nullptr) return nullptr;
-  const IconMember& member = kAccessorMembers[row];
-  return IconBild(data, member.type, member.pixels, member.rowBytes, member.depth,
-                  ColorTableFor(member), member.part == kSecondHalf);
+  return DecodeCatalogueMember(data, kAccessorMembers[row]);
 }
 
 void SetMember(REALobject object, REALpicture picture, AccessorRow row) {
@@ -37,7 +29,7 @@ void SetMember(REALobject object, REALpicture picture, AccessorRow row) {
   if (data == nullptr) return;
   const IconMember& member = kAccessorMembers[row];
   SetIconBild(data, picture, member.type, member.pixels, member.rowBytes, member.depth,
-              ColorTableFor(member), member.part == kSecondHalf);
+              CatalogueColorTable(member), member.part == kSecondHalf);
 }
 
 }  // namespace

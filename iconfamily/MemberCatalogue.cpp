@@ -72,6 +72,16 @@ const IconMember* FindMemberByType(OSType type) {
   return nullptr;
 }
 
+const IconMember* FindMemberByTypeAndPart(OSType type, MemberPart part) {
+  for (const IconMember& member : kAccessorMembers) {
+    if (member.type == type && member.part == part) return &member;
+  }
+  for (const IconMember& member : kAlphaMembers) {
+    if (member.type == type && member.part == part) return &member;
+  }
+  return nullptr;
+}
+
 const IconMember* FindAlphaMember(int32_t pixels) {
   for (const IconMember& member : kAlphaMembers) {
     if (member.pixels == pixels) return &member;

@@ -44,6 +44,9 @@ const IconMember* FindMemberByScriptName(const char* scriptName);
 // The first row of that type (for a 1-bit type, its picture-rows row), or null.
 const IconMember* FindMemberByType(OSType type);
 
+// The row of that type and part, or null.
+const IconMember* FindMemberByTypeAndPart(OSType type, MemberPart part);
+
 // The alpha member of that size, or null.
 const IconMember* FindAlphaMember(int32_t pixels);
 

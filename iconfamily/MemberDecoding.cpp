@@ -6,6 +6,7 @@
 #include "IconServices.h"
 #include "MemoryManager.h"
 #include "iconfamily/IconFamilyObject.h"
+#include "iconfamily/MemberCatalogue.h"
 #include "picture/GWorldPicture.h"
 #include "picture/QuickDrawLoader.h"
 
@@ -122,4 +123,13 @@ REALpicture IconBild(IconFamilyClassData* data, OSType type, int32_t pixels, int
   if (table != nullptr) qd::DisposeCTable(table);
   qd::SetGWorld(savedPort, savedDevice);
   return picture;
+}
+
+CTabHandle CatalogueColorTable(const IconMember& member) {
+  return member.colorTableId == kNoColorTable ? nullptr : qd::GetCTable(member.colorTableId);
+}
+
+REALpicture DecodeCatalogueMember(IconFamilyClassData* data, const IconMember& member) {
+  return IconBild(data, member.type, member.pixels, member.rowBytes, member.depth,
+                  CatalogueColorTable(member), member.part == kSecondHalf);
 }

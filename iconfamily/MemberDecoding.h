@@ -8,6 +8,7 @@
 #include "plugin/HostInterface.h"
 
 struct IconFamilyClassData;
+struct IconMember;
 
 // Members are square and at most this many pixels a side (a QuickDraw rectangle's reach).
 constexpr int32_t kMaxMemberSide = 32767;
@@ -22,3 +23,10 @@ bool MemberGeometryIsSound(int32_t pixels, int32_t rowBytes, int32_t depth);
 // by the caller, or null; LastError tells why not.
 REALpicture IconBild(IconFamilyClassData* data, OSType type, int32_t pixels, int32_t rowBytes,
                      int32_t depth, CTabHandle table, bool mask);
+
+// A new colour table for a catalogue row (null for the 32-bit rows), as the decoder and the
+// encoder take it.
+CTabHandle CatalogueColorTable(const IconMember& member);
+
+// IconBild with the geometry, colour table and half of the member's catalogue row.
+REALpicture DecodeCatalogueMember(IconFamilyClassData* data, const IconMember& member);

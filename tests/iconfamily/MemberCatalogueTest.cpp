@@ -85,6 +85,29 @@ TEST(MemberCatalogue, LookUps) {
   ASSERT_NE(large1, nullptr);
   EXPECT_STREQ(large1->scriptName, "Large1BitData");
   EXPECT_EQ(FindMemberByType(FourCC("xxxx")), nullptr);
+  // By type and part: each half of a 1-bit type is its own row; other types are whole.
+  const struct {
+    char type[5];
+    MemberPart part;
+    const char* scriptName;  // "" for a row without accessor, null for no row
+  } byPart[] = {
+      {"ICN#", kFirstHalf, "Large1BitData"}, {"ICN#", kSecondHalf, "Large1BitMask"},
+      {"ics#", kSecondHalf, "Small1BitMask"}, {"ICN#", kWholeMember, nullptr},
+      {"il32", kWholeMember, "Large32BitData"}, {"il32", kFirstHalf, nullptr},
+      {"ic07", kWholeMember, ""}, {"xxxx", kWholeMember, nullptr},
+  };
+  for (const auto& c : byPart) {
+    SCOPED_TRACE(std::string(c.type) + " part " + std::to_string(int(c.part)));
+    const IconMember* row = FindMemberByTypeAndPart(FourCC(c.type), c.part);
+    if (c.scriptName == nullptr) {
+      EXPECT_EQ(row, nullptr);
+      continue;
+    }
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->type, FourCC(c.type));
+    EXPECT_EQ(row->part, c.part);
+    EXPECT_STREQ(row->scriptName == nullptr ? "" : row->scriptName, c.scriptName);
+  }
   EXPECT_EQ(FindMemberByScriptName("Large1BitDat"), nullptr);
   EXPECT_EQ(FindMemberByScriptName(nullptr), nullptr);
 }
