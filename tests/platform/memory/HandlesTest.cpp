@@ -2,6 +2,7 @@
 // every call, stale and made-up handles, and allocation failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -77,7 +78,7 @@ TEST_F(Handles, ResizingKeepsTheBytesThatRemain) {
     SetHandleSize(h, size);
     EXPECT_EQ(MemError(), noErr);
     ASSERT_EQ(GetHandleSize(h), size);
-    EXPECT_EQ(std::memcmp(*h, before.data(), kept), 0);
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + long(kept), *h));
   }
   EXPECT_EQ(std::memcmp(*h, pattern.data(), 3), 0) << "the first bytes survive every step";
   SetHandleSize(h, -1);
