@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include "host/pictures/PicturePng.h"
 #include "tests/support/FamilyFixture.h"
 #include "tests/support/HostTest.h"
+#include "tests/support/MemberTesting.h"
 
 namespace {
 
@@ -453,6 +457,90 @@ TEST_F(ImageSelection, IconOfWidthBelowOneIsNil) {
     host::CallResult icon = host().Call(family, "Icon", {Int(width)});
     ASSERT_TRUE(icon.ok) << icon.error;
     EXPECT_TRUE(icon.value.isNil()) << "Icon(" << width << ")";
+  }
+}
+
+// The order of preference within one size of the older members. Each member of the size has a
+// colour (or mask grey) of its own; removing the preferred one at a time shows which comes next.
+struct OlderSize {
+  int32_t size;
+  OSType rgb32, index8, index4, oneBit, grey8;
+};
+const OlderSize kOlderSizes[] = {
+    {16, kSmall32BitData, kSmall8BitData, kSmall4BitData, kSmall1BitMask, kSmall8BitMask},
+    {32, kLarge32BitData, kLarge8BitData, kLarge4BitData, kLarge1BitMask, kLarge8BitMask},
+    {48, kHuge32BitData, kHuge8BitData, kHuge4BitData, kHuge1BitMask, kHuge8BitMask},
+};
+
+constexpr Rgba kRgb32Colour{200, 16, 16, 255};
+constexpr uint8_t kIndex8 = 5, kIndex4 = 6, kGrey8Byte = 0x40;
+const Rgba kBlackPixel{0, 0, 0, 255}, kWhitePixel{255, 255, 255, 255};
+
+// Every pixel of the picture is what expected(x, y) says.
+void ExpectPixels(const Value& result, int32_t side,
+                  const std::function<Rgba(int32_t, int32_t)>& expected) {
+  host::Picture* picture = PictureOf(result);
+  ASSERT_NE(picture, nullptr);
+  ASSERT_EQ(picture->width(), side);
+  ASSERT_EQ(picture->height(), side);
+  for (int32_t y = 0; y < side; ++y) {
+    for (int32_t x = 0; x < side; ++x) {
+      ASSERT_EQ(picture->Pixel(x, y), expected(x, y)) << "at " << x << "," << y;
+    }
+  }
+}
+
+TEST_F(ImageSelection, OlderMembersServeInTheirOrderOfPreference) {
+  for (const OlderSize& s : kOlderSizes) {
+    const int32_t n = s.size;
+    const size_t pixels = size_t(n) * size_t(n);
+    // The 1-bit member: its data half all set (black); its mask half black on the left half of
+    // each row, white on the right, so that the two halves cannot be taken for each other.
+    testsupport::MemberBytes oneBit = Filled(pixels / 8, 0xFF);
+    for (int32_t y = 0; y < n; ++y) {
+      for (int32_t byte = 0; byte < n / 8; ++byte) oneBit.push_back(byte < n / 16 ? 0xFF : 0x00);
+    }
+    const std::map<OSType, testsupport::MemberBytes> members = {
+        {s.rgb32, UniformPixels32(n, 0, kRgb32Colour.r, kRgb32Colour.g, kRgb32Colour.b)},
+        {s.index8, Filled(pixels, kIndex8)},
+        {s.index4, Filled(pixels / 2, kIndex4 << 4 | kIndex4)},
+        {s.oneBit, oneBit},
+        {s.grey8, Filled(pixels, kGrey8Byte)},
+    };
+    const auto uniform = [](Rgba colour) { return [colour](int32_t, int32_t) { return colour; }; };
+    const auto maskHalf = [n](int32_t x, int32_t) { return x < n / 2 ? kBlackPixel : kWhitePixel; };
+    const uint8_t grey = 255 - kGrey8Byte;
+    const struct {
+      const char* what;
+      std::vector<OSType> absent;
+      std::function<Rgba(int32_t, int32_t)> image, mask;
+    } cases[] = {
+        {"every member", {}, uniform(kRgb32Colour), uniform(Rgba{grey, grey, grey, 255})},
+        {"no 32-bit image", {s.rgb32}, uniform(membertest::StandardColors(72).at(kIndex8)),
+         uniform(Rgba{grey, grey, grey, 255})},
+        {"no 32- or 8-bit image", {s.rgb32, s.index8},
+         uniform(membertest::StandardColors(68).at(kIndex4)), uniform(Rgba{grey, grey, grey, 255})},
+        {"the 1-bit member and the 8-bit mask", {s.rgb32, s.index8, s.index4},
+         uniform(kBlackPixel), uniform(Rgba{grey, grey, grey, 255})},
+        {"no 8-bit mask", {s.grey8}, uniform(kRgb32Colour), maskHalf},
+        {"the 1-bit member alone", {s.rgb32, s.index8, s.index4, s.grey8}, uniform(kBlackPixel),
+         maskHalf},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(n) + ": " + c.what);
+      Value family = testsupport::NewFamily(host());
+      Handle handle = testsupport::FamilyHandle(host(), family);
+      for (const auto& member : members) {
+        if (std::find(c.absent.begin(), c.absent.end(), member.first) != c.absent.end()) continue;
+        ASSERT_EQ(noErr, PutMember(handle, member.first, member.second));
+      }
+      host::CallResult image = host().Call(family, "IconImage", {Int(n)});
+      ASSERT_TRUE(image.ok) << image.error;
+      ExpectPixels(image.value, n, c.image);
+      host::CallResult mask = host().Call(family, "IconMask", {Int(n)});
+      ASSERT_TRUE(mask.ok) << mask.error;
+      ExpectPixels(mask.value, n, c.mask);
+    }
   }
 }
 
