@@ -8,6 +8,7 @@
 
 #include "IconServices.h"
 #include "MemoryManager.h"
+#include "tests/support/ApplicationKindTest.h"
 #include "tests/support/FamilyFixture.h"
 #include "tests/support/HostTest.h"
 
@@ -18,6 +19,7 @@ using host::Ref;
 using host::Rgba;
 using host::Value;
 using testsupport::FamilyHandle;
+using testsupport::LastError;
 using testsupport::MemberBytes;
 using testsupport::PaintedPicture;
 using testsupport::PictureOf;
@@ -80,10 +82,6 @@ bool SetIconImage(host::Host& host, const Value& family, const Value& pic, const
   host::CallResult set = host.Call(family, "SetIconImage", {pic, mask});
   EXPECT_TRUE(set.ok) << set.error;
   return set.value.boolean();
-}
-
-int32_t LastError(host::Host& host, const Value& family) {
-  return host.Get(family, "LastError").value.integer();
 }
 
 using ImageImport = testsupport::HostTest;
@@ -225,14 +223,7 @@ TEST_F(ImageImport, PlatformFailuresAreReported) {
 }
 
 // What SetIconImage stores, GetIconImage gives back: the same colours and the same mask.
-class ImageRoundTrip : public testsupport::HostTestWithParam<host::AppKind> {
- protected:
-  host::Config HostConfig() const override {
-    host::Config config;
-    config.kind = GetParam();
-    return config;
-  }
-};
+using ImageRoundTrip = testsupport::ApplicationKindTest<>;
 
 TEST_P(ImageRoundTrip, EverySizeComesBackUnchanged) {
   Value family = testsupport::NewFamily(host());
@@ -260,9 +251,6 @@ TEST_P(ImageRoundTrip, EverySizeComesBackUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, ImageRoundTrip,
-                         ::testing::Values(host::AppKind::Desktop, host::AppKind::Console),
-                         [](const ::testing::TestParamInfo<host::AppKind>& info) {
-                           return info.param == host::AppKind::Desktop ? "Desktop" : "Console";
-                         });
+                         testsupport::DesktopAndConsole(), testsupport::ApplicationKindName);
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "IconServices.h"
 #include "host/pictures/PicturePng.h"
+#include "tests/support/ApplicationKindTest.h"
 #include "tests/support/FamilyFixture.h"
 #include "tests/support/HostTest.h"
 #include "tests/support/MemberTesting.h"
@@ -27,6 +28,7 @@ using host::Ref;
 using host::Rgba;
 using host::Value;
 using testsupport::Filled;
+using testsupport::LastError;
 using testsupport::PictureOf;
 using testsupport::PutMember;
 using testsupport::UniformPixels32;
@@ -141,10 +143,6 @@ Value MakeFamily(host::Host& host, const std::vector<Source>& members) {
         << Info(source).name;
   }
   return family;
-}
-
-int32_t LastError(host::Host& host, const Value& family) {
-  return host.Get(family, "LastError").value.integer();
 }
 
 bool Near(uint8_t a, uint8_t b, int tolerance) { return std::abs(int(a) - int(b)) <= tolerance; }
@@ -279,14 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Icon(width) hands out its mask inside the picture: exported as PNG, white mask pixels are
 // transparent and black ones opaque, scaled or not, in desktop and console applications.
-class IconMaskMerge : public testsupport::HostTestWithParam<host::AppKind> {
- protected:
-  host::Config HostConfig() const override {
-    host::Config config;
-    config.kind = GetParam();
-    return config;
-  }
-};
+using IconMaskMerge = testsupport::ApplicationKindTest<>;
 
 TEST_P(IconMaskMerge, PngExportHasTheFamilysMaskAsAlpha) {
   Value family = MakeFamily(host(), {kIl32});
@@ -330,10 +321,7 @@ TEST_P(IconMaskMerge, PngExportHasTheFamilysMaskAsAlpha) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, IconMaskMerge,
-                         ::testing::Values(host::AppKind::Desktop, host::AppKind::Console),
-                         [](const ::testing::TestParamInfo<host::AppKind>& info) {
-                           return info.param == host::AppKind::Desktop ? "Desktop" : "Console";
-                         });
+                         testsupport::DesktopAndConsole(), testsupport::ApplicationKindName);
 
 using ImageSelection = testsupport::HostTest;
 

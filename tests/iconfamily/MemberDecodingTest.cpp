@@ -3,6 +3,7 @@
 // in console applications.
 #include <gtest/gtest.h>
 
+#include "tests/support/ApplicationKindTest.h"
 #include "tests/support/MemberTesting.h"
 
 namespace {
@@ -39,15 +40,7 @@ Bytes MemberFor(const Accessor& a) {
   return bytes;
 }
 
-class MemberDecoding : public membertest::MemberTest,
-                       public ::testing::WithParamInterface<host::AppKind> {
- protected:
-  host::Config HostConfig() const override {
-    host::Config config;
-    config.kind = GetParam();
-    return config;
-  }
-};
+using MemberDecoding = testsupport::ApplicationKindTest<membertest::MemberTest>;
 
 TEST_P(MemberDecoding, EveryAccessorShowsItsOwnMember) {
   host::Value family = NewFamily();
@@ -108,9 +101,6 @@ TEST_P(MemberDecoding, MasksShowOpaqueAsBlack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Applications, MemberDecoding,
-                         ::testing::Values(host::AppKind::Desktop, host::AppKind::Console),
-                         [](const ::testing::TestParamInfo<host::AppKind>& info) {
-                           return info.param == host::AppKind::Desktop ? "Desktop" : "Console";
-                         });
+                         testsupport::DesktopAndConsole(), testsupport::ApplicationKindName);
 
 }  // namespace

@@ -44,6 +44,12 @@ Handle FamilyHandle(host::Host& host, const host::Value& family) {
   return reinterpret_cast<Handle>(static_cast<uintptr_t>(handle.value.word()));
 }
 
+int32_t LastError(host::Host& host, const host::Value& family) {
+  host::CallResult got = host.Get(family, "LastError");
+  EXPECT_TRUE(got.ok) << got.error;
+  return got.value.integer();
+}
+
 OSErr PutMember(Handle family, OSType type, const MemberBytes& bytes) {
   Handle member = NewHandle(Size(bytes.size()));
   if (member == nullptr) return memFullErr;

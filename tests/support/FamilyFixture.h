@@ -29,6 +29,8 @@ MemberBytes Filled(size_t length, uint8_t value);
 host::Value NewFamily(host::Host& host);
 // The object's Handle property, read through the host.
 Handle FamilyHandle(host::Host& host, const host::Value& family);
+// The family's LastError property, read through the host.
+int32_t LastError(host::Host& host, const host::Value& family);
 // Adds or replaces a member of the family; the status of SetIconFamilyData.
 OSErr PutMember(Handle family, OSType type, const MemberBytes& bytes);
 // The member as Icon Services answers it; empty when it has none.

@@ -3,7 +3,7 @@
 #include "host/EntryPoints.h"
 #include "host/pictures/Graphics.h"
 #include "host/pictures/Picture.h"
-#include "tests/support/HostTest.h"
+#include "tests/support/ApplicationKindTest.h"
 
 namespace {
 
@@ -14,14 +14,9 @@ using host::Rgba;
 const Rgba kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
 
 // Every case runs on the desktop (pixman) and in a console application (libgd).
-class DrawPictureTest : public testsupport::HostTestWithParam<AppKind> {
+class DrawPictureTest : public testsupport::ApplicationKindTest<> {
  protected:
   std::string PluginPath() const override { return ""; }
-  host::Config HostConfig() const override {
-    host::Config config;
-    config.kind = GetParam();
-    return config;
-  }
 
   // Draws through the method the plug-in loads from the target's graphics object.
   void Draw(Picture* target, Picture* source, int32_t x, int32_t y, int32_t w, int32_t h,
@@ -46,7 +41,7 @@ class DrawPictureTest : public testsupport::HostTestWithParam<AppKind> {
   }
   void TearDown() override {
     for (Picture* p : made_) Release(p->handle());
-    HostTestWithParam::TearDown();
+    ApplicationKindTest::TearDown();
   }
   static void Release(REALobject o) {
     reinterpret_cast<hostapi::REALUnlockObject>(HostResolveEntryPoint("REALUnlockObject"))(o);
@@ -178,9 +173,6 @@ TEST_P(DrawPictureTest, PicturesOfDifferentStoresStillDraw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, DrawPictureTest,
-                         ::testing::Values(AppKind::Desktop, AppKind::Console),
-                         [](const ::testing::TestParamInfo<AppKind>& info) {
-                           return info.param == AppKind::Desktop ? "Desktop" : "Console";
-                         });
+                         testsupport::DesktopAndConsole(), testsupport::ApplicationKindName);
 
 }  // namespace
