@@ -121,7 +121,8 @@ TEST_F(PictureCopyTest, OwnCopyRefusesIncompleteConsoleRecordsOnEitherSide) {
   REALpicture to = Numbered(4, 0);
   for (const auto& fault : testsupport::kConsoleRecordFaults) {
     for (bool spoilSource : {true, false}) {
-      SCOPED_TRACE(std::string(fault.what) + (spoilSource ? " in the source" : " in the destination"));
+      SCOPED_TRACE(std::string(fault.what) +
+                   (spoilSource ? " in the source" : " in the destination"));
       const long clears = Pic(to)->cacheClears();
       {
         testsupport::ConsoleRecordChange change(Pic(spoilSource ? from : to));
