@@ -12,14 +12,9 @@
 
 #include "IconServices.h"
 #include "MemoryManager.h"
-#include "tests/support/LeakCounters.h"
 
 namespace membertest {
 namespace {
-
-const bool registered =
-    testsupport::RegisterLeakCounter("QuickDraw worlds", &platform::LiveGWorldCount) &&
-    testsupport::RegisterLeakCounter("QuickDraw colour tables", &platform::LiveColorTableCount);
 
 std::vector<host::Rgba> ReadTable(int tableId) {
   const std::string path =
