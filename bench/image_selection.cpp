@@ -27,19 +27,23 @@ struct Session {
 };
 
 // Every member of the catalogue, the older ones and the alpha ones, each with bytes of its own.
-Value EveryMemberFamily(host::Host& host) {
-  Value family = testsupport::NewFamily(host);
-  Handle handle = testsupport::FamilyHandle(host, family);
+// False when one could not be stored: the family would not be the one measured.
+bool EveryMemberFamily(host::Host& host, Value* family) {
+  *family = testsupport::NewFamily(host);
+  Handle handle = testsupport::FamilyHandle(host, *family);
   for (const IconMember& member : kAccessorMembers) {
     if (member.part == kSecondHalf) continue;  // the 1-bit members are put once, whole
-    testsupport::PutMember(handle, member.type,
-                           testsupport::Filled(size_t(member.dataLength), 0x5A));
+    if (testsupport::PutMember(handle, member.type,
+                               testsupport::Filled(size_t(member.dataLength), 0x5A)) != noErr) {
+      return false;
+    }
   }
   for (const IconMember& member : kAlphaMembers) {
-    testsupport::PutMember(handle, member.type,
-                           testsupport::UniformPixels32(member.pixels, 0xC0, 30, 60, 90));
+    const testsupport::MemberBytes pixels =
+        testsupport::UniformPixels32(member.pixels, 0xC0, 30, 60, 90);
+    if (testsupport::PutMember(handle, member.type, pixels) != noErr) return false;
   }
-  return family;
+  return true;
 }
 
 void BM_Icon(benchmark::State& state) {
@@ -50,7 +54,11 @@ void BM_Icon(benchmark::State& state) {
     return;
   }
   {
-    Value family = EveryMemberFamily(session.host);
+    Value family;
+    if (!EveryMemberFamily(session.host, &family)) {
+      state.SkipWithError("a member was not stored");
+      return;
+    }
     const auto start = Clock::now();
     for (auto _ : state) {
       host::CallResult icon = session.host.Call(family, "Icon", {host::Int(width)});
@@ -76,7 +84,11 @@ void BM_SetIconImage1024(benchmark::State& state) {
     return;
   }
   {
-    Value family = EveryMemberFamily(session.host);
+    Value family;
+    if (!EveryMemberFamily(session.host, &family)) {
+      state.SkipWithError("a member was not stored");
+      return;
+    }
     const auto paint = [](int32_t x, int32_t y) {
       return host::Rgba{uint8_t(x), uint8_t(y), uint8_t(x ^ y), 255};
     };

@@ -1,6 +1,6 @@
 // Decoding and encoding each of the twenty accessor members through QuickDraw worlds, on the
-// desktop. Each run reports its throughput over the member's bytes and its time relative to one
-// memcpy of those bytes ("x_memcpy").
+// desktop. Each run reports its throughput over the bytes the member holds (both halves of a
+// 1-bit member) and its time relative to one memcpy of those bytes ("ratio_to_memcpy").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,10 +45,10 @@ Handle FullFamily() {
 }
 
 void Report(benchmark::State& state, const IconMember& member, double totalNanoseconds) {
-  const size_t bytes = size_t(member.rowBytes) * size_t(member.pixels);
+  const size_t bytes = size_t(member.dataLength);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
   if (state.iterations() > 0) {
-    state.counters["x_memcpy"] =
+    state.counters["ratio_to_memcpy"] =
         totalNanoseconds / double(state.iterations()) / bench::MemcpyNanoseconds(bytes);
   }
 }
