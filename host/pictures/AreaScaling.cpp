@@ -18,7 +18,7 @@ struct Axis {
   std::vector<uint32_t> weights;
 };
 
-Axis CoverageOf(int32_t sourceLength, int32_t destinationLength, int32_t from, int32_t to) {
+Axis CoverageOf(int64_t sourceLength, int64_t destinationLength, int64_t from, int64_t to) {
   Axis axis;
   const int64_t s = sourceLength, d = destinationLength;
   for (int64_t p = from; p < to; ++p) {
@@ -41,11 +41,15 @@ struct Sums {
 }  // namespace
 
 void DrawAreaScaled(gdImageStruct* target, const Picture& source, int32_t sx, int32_t sy,
-                    int32_t sw, int32_t sh, int32_t dx, int32_t dy, int32_t dw, int32_t dh) {
+                    int32_t sw, int32_t sh, int64_t dx, int64_t dy, int64_t dw, int64_t dh) {
   if (target == nullptr || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-  // Only the destination pixels inside the image are worked out.
-  const int32_t x0 = std::max(0, -dx), x1 = int32_t(std::min<int64_t>(dw, int64_t(target->sx) - dx));
-  const int32_t y0 = std::max(0, -dy), y1 = int32_t(std::min<int64_t>(dh, int64_t(target->sy) - dy));
+  // Destination sizes come from a script: bounded, so that the coverage products stay within
+  // 64 bits. Only the destination pixels that land in the image are worked out.
+  constexpr int64_t kLimit = int64_t(1) << 40;
+  if (dw > kLimit || dh > kLimit || dx < -kLimit || dx > kLimit || dy < -kLimit || dy > kLimit)
+    return;
+  const int64_t x0 = std::max<int64_t>(0, -dx), x1 = std::min<int64_t>(dw, target->sx - dx);
+  const int64_t y0 = std::max<int64_t>(0, -dy), y1 = std::min<int64_t>(dh, target->sy - dy);
   if (x0 >= x1 || y0 >= y1) return;
   const Axis columns = CoverageOf(sw, dw, x0, x1);
   const Axis rows = CoverageOf(sh, dh, y0, y1);
@@ -55,7 +59,7 @@ void DrawAreaScaled(gdImageStruct* target, const Picture& source, int32_t sx, in
 
   std::vector<Rgba> line(static_cast<size_t>(sw));
   std::vector<Sums> sums(static_cast<size_t>(x1 - x0));
-  for (int32_t y = y0; y < y1; ++y) {
+  for (int64_t y = y0; y < y1; ++y) {
     std::fill(sums.begin(), sums.end(), Sums{});
     const size_t row = size_t(y - y0);
     for (size_t k = rows.start[row]; k < rows.start[row + 1]; ++k) {
@@ -84,7 +88,7 @@ void DrawAreaScaled(gdImageStruct* target, const Picture& source, int32_t sx, in
       auto colour = [&s](uint64_t c) { return s.a == 0 ? 0 : int((c + s.a / 2) / s.a); };
       // libgd's 7-bit transparency: 0 opaque, 127 clear.
       const int transparency = int(((255 - alpha) * 127 + 127) / 255);
-      gdImageSetPixel(target, dx + x0 + int32_t(col), dy + y,
+      gdImageSetPixel(target, int(dx + x0 + int64_t(col)), int(dy + y),
                       gdTrueColorAlpha(colour(s.r), colour(s.g), colour(s.b), transparency));
     }
   }

@@ -15,7 +15,9 @@ namespace host {
 // Draws the source rectangle (sx, sy, sw, sh), which lies in the source, scaled onto
 // (dx, dy, dw, dh) of the true-colour image, through gdImageSetPixel (so the image's clipping
 // and alpha blending apply). The source's mask goes along. Empty rectangles draw nothing.
+// The destination may be far larger than the image (a script's sizes): only what lands inside
+// is worked out.
 void DrawAreaScaled(gdImageStruct* target, const Picture& source, int32_t sx, int32_t sy,
-                    int32_t sw, int32_t sh, int32_t dx, int32_t dy, int32_t dw, int32_t dh);
+                    int32_t sw, int32_t sh, int64_t dx, int64_t dy, int64_t dw, int64_t dh);
 
 }  // namespace host

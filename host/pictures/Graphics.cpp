@@ -70,9 +70,15 @@ void DrawWithCoreGraphics(Picture& target, const Picture& source, const Mapping&
 }
 
 void DrawWithGd(Picture& target, const Picture& source, const Mapping& m) {
-  const int32_t dx = int32_t(std::lround(m.dx)), dy = int32_t(std::lround(m.dy));
-  const int32_t dw = int32_t(std::lround(m.dx + m.dw)) - dx;
-  const int32_t dh = int32_t(std::lround(m.dy + m.dh)) - dy;
+  // Whole destination pixels. A script's sizes may put the edges beyond any integer, which
+  // then draw nothing.
+  const double limit = 1e15;
+  if (!(std::fabs(m.dx) < limit && std::fabs(m.dy) < limit && m.dx + m.dw < limit &&
+        m.dy + m.dh < limit)) {
+    return;
+  }
+  const int64_t dx = std::llround(m.dx), dy = std::llround(m.dy);
+  const int64_t dw = std::llround(m.dx + m.dw) - dx, dh = std::llround(m.dy + m.dh) - dy;
   auto& store = static_cast<ConsoleStore&>(target.store());
   DrawAreaScaled(store.image(), source, m.sx, m.sy, m.sw, m.sh, dx, dy, dw, dh);
 }

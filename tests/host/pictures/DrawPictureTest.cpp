@@ -159,6 +159,15 @@ TEST_P(DrawPictureTest, DefaultSourceSizeAndEmptyOrMissingSourcesDrawWhatTheySay
   Draw(target, nullptr, 0, 0, 2, 2, 0, 0, 2, 2);
   EXPECT_EQ(target->Pixel(0, 0), kWhite);
   EXPECT_EQ(target->Pixel(1, 1), kWhite);
+
+  // A destination far larger than the target: only the part that lands in it is worked out.
+  const int32_t huge = 1 << 24;
+  Draw(target, source, 0, 0, huge, huge, 0, 0, 2, 2);
+  EXPECT_EQ(target->Pixel(0, 0), kRed);
+  EXPECT_EQ(target->Pixel(1, 1), kRed);
+  target->Fill(kWhite);
+  Draw(target, source, -huge, -huge, huge, huge, 0, 0, 2, 2);  // ends where the target starts
+  EXPECT_EQ(target->Pixel(0, 0), kWhite);
 }
 
 TEST_P(DrawPictureTest, PicturesOfDifferentStoresStillDraw) {
