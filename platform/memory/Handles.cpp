@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 namespace {
@@ -66,7 +67,15 @@ Handle Allocate(Size byteCount, bool clear) {
     return nullptr;
   }
   *block = Block{data, byteCount, byteCount, 0};
-  LiveBlocks().insert(block);
+  try {
+    LiveBlocks().insert(block);
+  } catch (const std::bad_alloc&) {
+    // No exception leaves the Memory Manager: a block we cannot track is no handle.
+    std::free(block);
+    std::free(data);
+    Report(memFullErr);
+    return nullptr;
+  }
   Report(noErr);
   return &block->data;
 }

@@ -92,6 +92,14 @@ TEST_F(CFObjects, MalformedTextMakesNoString) {
   EXPECT_EQ(CFStringCreateWithCString(nullptr, nullptr, kCFStringEncodingUTF8), nullptr);
 }
 
+// A count no 32-bit process can hold is refused, not allowed to end the process.
+TEST_F(CFObjects, CountsTooLargeToHoldMakeNothing) {
+  const UniChar unit = 'a';
+  EXPECT_EQ(CFStringCreateWithCharacters(nullptr, &unit, 0x7FFFFFFF), nullptr);
+  const UInt8 path[] = "/tmp";
+  EXPECT_EQ(CFURLCreateFromFileSystemRepresentation(nullptr, path, 0x7FFFFFFF, false), nullptr);
+}
+
 TEST_F(CFObjects, CharacterRangesOutsideTheStringCopyNothing) {
   CFStringRef s = CFSTR("abc");
   UniChar units[4] = {'x', 'x', 'x', 'x'};
