@@ -21,7 +21,7 @@ bool ValidLeafName(const std::string& name) {
          name.find('\0') == std::string::npos;
 }
 
-// Fills a spec for the leaf in a folder; the folder path is canonical.
+// Fills an FSSpec for the leaf in a folder; the folder path is canonical.
 OSErr MakeSpec(const std::string& folder, const std::string& leaf, FSSpec* spec) {
   if (leaf.size() > 63) return bdNamErr;
   std::memset(spec, 0, sizeof *spec);

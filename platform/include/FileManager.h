@@ -73,7 +73,7 @@ OSStatus FSRefMakePath(const FSRef* ref, UInt8* path, UInt32 maxPathSize);
 OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
                          TextEncoding textEncodingHint, FSRef* newRef);
 OSErr FSCompareFSRefs(const FSRef* ref1, const FSRef* ref2);
-// fnfErr, with the spec filled in, when the folder exists but the file does not.
+// fnfErr, with the FSSpec filled in, when the folder exists but the file does not.
 OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, const unsigned char* fileName, FSSpec* spec);
 OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef);
 OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo,
@@ -87,9 +87,9 @@ constexpr const char* kFrameworksDirVariable = "ICON_FRAMEWORKS_DIR";
 
 // The absolute path behind a reference; false for one that the table does not know.
 bool PathFromFSRef(const FSRef* ref, std::string& path);
-// The path that a spec names (the file itself may not exist).
+// The path that an FSSpec names (the file itself may not exist).
 bool PathFromFSSpec(const FSSpec* spec, std::string& path);
-// A spec for a path whose folder exists: fnfErr (spec filled in) when the file does not,
+// An FSSpec for a path whose folder exists: fnfErr (FSSpec filled in) when the file does not,
 // bdNamErr when the leaf name is longer than 63 bytes.
 OSErr FSSpecFromPath(const char* path, FSSpec* spec);
 }  // namespace platform
