@@ -39,10 +39,15 @@ CGContextRef CGBitmapContextCreate(void* data, size_t width, size_t height,
     if (data == nullptr) return nullptr;
     ownsData = true;
   }
-  auto* context = new CGContext{1, width, height, bytesPerRow, layout, bitmapInfo,
-                                CGColorSpaceRetain(space), static_cast<unsigned char*>(data),
-                                ownsData};
-  LiveSet<CGContext>().insert(context);
+  CGContext* context = coregraphics::MakeLive(CGContext{1, width, height, bytesPerRow, layout,
+                                                        bitmapInfo, space,
+                                                        static_cast<unsigned char*>(data),
+                                                        ownsData});
+  if (context == nullptr) {
+    if (ownsData) std::free(data);
+    return nullptr;
+  }
+  CGColorSpaceRetain(space);
   return context;
 }
 
@@ -100,9 +105,13 @@ CGImageRef CGBitmapContextCreateImage(CGContextRef context) {
   for (size_t y = 0; y < live->height; ++y) {
     std::memcpy(bytes + y * row, live->data + y * live->bytesPerRow, row);
   }
-  auto* image = new CGImage{1, live->width, live->height, row, live->layout,
-                            CGColorSpaceRetain(live->space), bytes};
-  LiveSet<CGImage>().insert(image);
+  CGImage* image = coregraphics::MakeLive(
+      CGImage{1, live->width, live->height, row, live->layout, live->space, bytes});
+  if (image == nullptr) {
+    std::free(bytes);
+    return nullptr;
+  }
+  CGColorSpaceRetain(live->space);
   return image;
 }
 

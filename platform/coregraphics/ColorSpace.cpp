@@ -7,9 +7,7 @@ using coregraphics::Lookup;
 namespace {
 
 CGColorSpaceRef Create(ColorModel model) {
-  auto* space = new CGColorSpace{1, model};
-  LiveSet<CGColorSpace>().insert(space);
-  return space;
+  return coregraphics::MakeLive(CGColorSpace{1, model});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "PixelLayout.h"
 
 #include <cstddef>
+#include <new>
 #include <unordered_set>
 
 namespace coregraphics {
@@ -21,6 +22,21 @@ std::unordered_set<const T*>& LiveSet() {
 template <typename T>
 T* Lookup(T* object) {
   if (object == nullptr || LiveSet<T>().count(object) == 0) return nullptr;
+  return object;
+}
+
+// A copy of record made live; null when memory runs out, since no exception may leave a C
+// entry point.
+template <typename T>
+T* MakeLive(const T& record) {
+  T* object = new (std::nothrow) T(record);
+  if (object == nullptr) return nullptr;
+  try {
+    LiveSet<T>().insert(object);
+  } catch (...) {
+    delete object;
+    return nullptr;
+  }
   return object;
 }
 

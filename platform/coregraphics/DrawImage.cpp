@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 using coregraphics::Lookup;
 
@@ -18,6 +17,22 @@ namespace {
 // Reductions beyond this factor are filtered as if they were this factor, which bounds the
 // kernel size (and the time per pixel) for extreme reductions.
 constexpr double kMaxFilterScale = 64.0;
+
+// width x height premultiplied words, which may not be had: an image's worth of them can
+// exceed the address space, and drawing then draws nothing rather than throwing out of a C
+// entry point. Kept within a signed 32-bit byte count, as pixman's strides and sizes need.
+struct Words {
+  uint32_t* data = nullptr;
+  Words(size_t width, size_t height) {
+    constexpr size_t kMaxWords = size_t(INT32_MAX) / sizeof(uint32_t);
+    if (width != 0 && height != 0 && height <= kMaxWords / width) {
+      data = static_cast<uint32_t*>(std::malloc(width * height * sizeof(uint32_t)));
+    }
+  }
+  ~Words() { std::free(data); }
+  Words(const Words&) = delete;
+  Words& operator=(const Words&) = delete;
+};
 
 struct PixmanImage {
   pixman_image_t* image = nullptr;
@@ -88,24 +103,25 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
   const size_t rx = size_t(x0), ry = size_t(y0);
   const size_t rw = size_t(x1 - x0), rh = size_t(y1 - y0);
 
-  std::vector<uint32_t> sourceRows(source->width * source->height);
+  Words sourceRows(source->width, source->height);
+  Words targetRows(rw, rh);
+  if (sourceRows.data == nullptr || targetRows.data == nullptr) return;
   for (size_t y = 0; y < source->height; ++y) {
     coregraphics::RowToPremultiplied(source->layout, source->bytes + y * source->bytesPerRow,
-                                     &sourceRows[y * source->width], source->width);
+                                     sourceRows.data + y * source->width, source->width);
   }
-  std::vector<uint32_t> targetRows(rw * rh);
   const unsigned bpp = target->layout.bytesPerPixel;
   for (size_t y = 0; y < rh; ++y) {
     coregraphics::RowToPremultiplied(
         target->layout, target->data + (ry + y) * target->bytesPerRow + rx * bpp,
-        &targetRows[y * rw], rw);
+        targetRows.data + y * rw, rw);
   }
 
   PixmanImage src, dst;
   src.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(source->width),
-                                       int(source->height), sourceRows.data(),
+                                       int(source->height), sourceRows.data,
                                        int(source->width * 4));
-  dst.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(rw), int(rh), targetRows.data(),
+  dst.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(rw), int(rh), targetRows.data,
                                        int(rw * 4));
   if (src.image == nullptr || dst.image == nullptr) return;
 
@@ -120,10 +136,11 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
     // A reduction filters one axis at a time. Filtering both at once would weigh each pixel by
     // the product of two rounded fixed-point weights, which sum to less than one: a uniform
     // colour would come out darker. One axis at a time, each pass's weights sum to exactly one.
-    std::vector<uint32_t> across(rw * source->height);
+    Words across(rw, source->height);
+    if (across.data == nullptr) return;
     PixmanImage middle;
     middle.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(rw), int(source->height),
-                                            across.data(), int(rw * 4));
+                                            across.data, int(rw * 4));
     if (middle.image == nullptr) return;
     if (!ScaledComposite(PIXMAN_OP_SRC, src.image, middle.image, sx, 1.0, offsetX, 0.0, sx,
                          1.0) ||
@@ -134,7 +151,7 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
 
   for (size_t y = 0; y < rh; ++y) {
     coregraphics::RowFromPremultiplied(
-        target->layout, &targetRows[y * rw],
+        target->layout, targetRows.data + y * rw,
         target->data + (ry + y) * target->bytesPerRow + rx * bpp, rw);
   }
 }

@@ -56,9 +56,13 @@ CGImageRef CGImageCreateWithImageInRect(CGImageRef image, CGRect rect) {
   for (size_t r = 0; r < height; ++r) {
     std::memcpy(bytes + r * row, live->bytes + (y + r) * live->bytesPerRow + x * bpp, row);
   }
-  auto* part = new CGImage{1, width, height, row, live->layout, CGColorSpaceRetain(live->space),
-                           bytes};
-  LiveSet<CGImage>().insert(part);
+  CGImage* part =
+      coregraphics::MakeLive(CGImage{1, width, height, row, live->layout, live->space, bytes});
+  if (part == nullptr) {
+    std::free(bytes);
+    return nullptr;
+  }
+  CGColorSpaceRetain(live->space);
   return part;
 }
 
