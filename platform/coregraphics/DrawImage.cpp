@@ -1,6 +1,6 @@
 // Drawing an image into a bitmap context: both sides go through premultiplied 32-bit rows so
-// that pixman composites every layout alike; the context's own bytes are then rewritten in
-// its layout. Only the destination pixels the rectangle touches are converted. Enlargements
+// that pixman composites every layout alike; the pixels it changed are then rewritten in the
+// context's layout. Only the destination pixels the rectangle touches are converted. Enlargements
 // are bilinear; reductions average the area each pixel covers, one axis after the other.
 #include "CoreGraphicsObjects.h"
 
@@ -149,10 +149,15 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
     }
   }
 
+  // Only pixels whose word the composite changed are written back: the others keep their
+  // bytes, which a round trip through premultiplied words would not give every layout.
+  Words before(rw, 1);
+  if (before.data == nullptr) return;
   for (size_t y = 0; y < rh; ++y) {
-    coregraphics::RowFromPremultiplied(
-        target->layout, targetRows.data + y * rw,
-        target->data + (ry + y) * target->bytesPerRow + rx * bpp, rw);
+    unsigned char* row = target->data + (ry + y) * target->bytesPerRow + rx * bpp;
+    coregraphics::RowToPremultiplied(target->layout, row, before.data, rw);
+    coregraphics::RowFromPremultipliedWhereChanged(target->layout, targetRows.data + y * rw,
+                                                   before.data, row, rw);
   }
 }
 

@@ -118,4 +118,18 @@ void RowFromPremultiplied(const PixelLayout& layout, const uint32_t* source, uns
   }
 }
 
+void RowFromPremultipliedWhereChanged(const PixelLayout& layout, const uint32_t* source,
+                                      const uint32_t* before, unsigned char* out, size_t count) {
+  for (size_t i = 0; i < count;) {
+    if (source[i] == before[i]) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < count && source[end] != before[end]) ++end;
+    RowFromPremultiplied(layout, source + i, out + i * layout.bytesPerPixel, end - i);
+    i = end;
+  }
+}
+
 }  // namespace coregraphics

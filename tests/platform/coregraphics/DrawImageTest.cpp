@@ -197,11 +197,34 @@ TEST_F(DrawImageTest, ImagesWithAlphaCompositeAndOthersReplace) {
                                   {0, 0, 0, 0, 255, 0, 255, 0});  // clear, opaque green
   CGContextRef target = Filled(2, 1, kCGImageAlphaNoneSkipFirst, {0, 255, 0, 0, 0, 255, 0, 0});
   Draw(target, CGRectMake(0, 0, 2, 1), withAlpha);
-  EXPECT_EQ(Bytes(target), (std::vector<int>{255, 255, 0, 0, 255, 0, 255, 0}));
+  EXPECT_EQ(Bytes(target), (std::vector<int>{0, 255, 0, 0, 255, 0, 255, 0}));
 
   CGContextRef black = Context(2, 1, kCGImageAlphaNoneSkipFirst);  // x byte 0 is no alpha
   Draw(target, CGRectMake(0, 0, 2, 1), black);
   EXPECT_EQ(Bytes(target), (std::vector<int>{255, 0, 0, 0, 255, 0, 0, 0}));
+}
+
+// Pixels the composite leaves as they were keep their bytes: a straight-alpha pixel of low
+// alpha would not survive a premultiplied round trip, nor would a skipped byte.
+TEST_F(DrawImageTest, PixelsUnderClearSourcePixelsKeepTheirBytes) {
+  struct Case {
+    CGBitmapInfo info;
+    std::initializer_list<int> before;  // a faint pixel, then one that turns opaque green
+    std::vector<int> after;
+  } cases[] = {
+      {kCGImageAlphaLast, {200, 100, 50, 1, 9, 9, 9, 3}, {200, 100, 50, 1, 0, 255, 0, 255}},
+      {kCGImageAlphaFirst, {1, 200, 100, 50, 3, 9, 9, 9}, {1, 200, 100, 50, 255, 0, 255, 0}},
+      {kCGImageAlphaNoneSkipLast, {200, 100, 50, 7, 9, 9, 9, 7}, {200, 100, 50, 7, 0, 255, 0, 255}},
+      {kCGImageAlphaNoneSkipFirst, {7, 200, 100, 50, 7, 9, 9, 9}, {7, 200, 100, 50, 255, 0, 255, 0}},
+  };
+  CGContextRef source = Filled(2, 1, kCGImageAlphaPremultipliedFirst,
+                               {0, 0, 0, 0, 255, 0, 255, 0});  // clear, opaque green
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.info);
+    CGContextRef target = Filled(2, 1, c.info, c.before);
+    Draw(target, CGRectMake(0, 0, 2, 1), source);
+    EXPECT_EQ(Bytes(target), c.after);
+  }
 }
 
 TEST_F(DrawImageTest, SnapshotsAreCopies) {
