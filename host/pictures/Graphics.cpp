@@ -58,7 +58,40 @@ CGImageRef SourceImage(const Picture& source, const Mapping& m) {
   return CGBitmapContextCreateImage(scratch);
 }
 
-void DrawWithCoreGraphics(Picture& target, const Picture& source, const Mapping& m) {
+// Along one axis of an enlargement, the source cut to the pixels whose destination lands in
+// [0, limit), and one more each side for the bilinear filter; the destination moves with it.
+// Core Graphics takes single-precision rectangles, which cannot place the edges of a
+// destination far larger than the target: the cut brings them near it. False when nothing
+// lands.
+bool CutEnlargement(int32_t* s, int32_t* length, double* d, double* dLength, double limit) {
+  const double scale = *dLength / *length;
+  if (!(scale > 1.0)) return true;
+  const double first = std::floor(-*d / scale) - 1, last = std::ceil((limit - *d) / scale) + 1;
+  const int32_t from = int32_t(std::max(0.0, std::min(first, double(*length))));
+  const int32_t to = int32_t(std::max(double(from), std::min(last, double(*length))));
+  if (to <= from) return false;
+  *s += from;
+  *d += from * scale;
+  *length = to - from;
+  *dLength = *length * scale;
+  return true;
+}
+
+void DrawPixelByPixel(Picture& target, const Picture& source, const Mapping& m);
+
+void DrawWithCoreGraphics(Picture& target, const Picture& source, Mapping m) {
+  if (!CutEnlargement(&m.sx, &m.sw, &m.dx, &m.dw, target.width()) ||
+      !CutEnlargement(&m.sy, &m.sh, &m.dy, &m.dh, target.height())) {
+    return;
+  }
+  // Source pixels still so large that single precision cannot place their edges to within an
+  // eighth of a pixel: the nearest pixel, worked out in double, is all that shows anyway.
+  const double precise = double(1 << 20);
+  if (!(std::fabs(m.dx) < precise && std::fabs(m.dy) < precise &&
+        std::fabs(m.dx + m.dw) < precise && std::fabs(m.dy + m.dh) < precise)) {
+    DrawPixelByPixel(target, source, m);
+    return;
+  }
   CGImageRef image = SourceImage(source, m);
   if (image == nullptr) return;
   auto& store = static_cast<BitmapContextStore&>(target.store());
