@@ -18,17 +18,10 @@ static_assert(offsetof(gdImage, sy) == 8, "height at byte 8");
 static_assert(offsetof(gdImage, trueColor) == 7224, "true-colour flag at byte 7224");
 static_assert(offsetof(gdImage, tpixels) == 7228, "row table at byte 7228");
 
-namespace {
-
-uint8_t Premultiply(uint8_t c, uint8_t a) { return uint8_t((c * a + 127) / 255); }
-
-uint8_t Unpremultiply(uint8_t c, uint8_t a) {
-  if (a == 0) return 0;
-  const unsigned v = (c * 255u + a / 2u) / a;
-  return uint8_t(v > 255 ? 255 : v);
-}
-
-}  // namespace
+// Rows go to and from the context's bytes as R, G, B, A bytes, which is what Rgba holds.
+static_assert(sizeof(Rgba) == 4 && offsetof(Rgba, r) == 0 && offsetof(Rgba, g) == 1 &&
+                  offsetof(Rgba, b) == 2 && offsetof(Rgba, a) == 3,
+              "Rgba is R, G, B, A bytes");
 
 void PixelStore::Fill(int32_t width, int32_t height, Rgba pixel) {
   if (width < 1 || height < 1) return;
@@ -61,8 +54,7 @@ std::unique_ptr<PixelStore> MakePixelStore(StoreKind kind, int32_t width, int32_
 
 BitmapContextStore::BitmapContextStore(CGContextRef context)
     : context_(context),
-      alphaInfo_(CGBitmapContextGetAlphaInfo(context)),
-      bytesPerPixel_(CGBitmapContextGetBitsPerPixel(context) / 8),
+      format_(platform::CGBitmapContextGetPixelFormat(context)),
       bytesPerRow_(CGBitmapContextGetBytesPerRow(context)),
       width_(CGBitmapContextGetWidth(context)),
       height_(CGBitmapContextGetHeight(context)) {}
@@ -78,82 +70,22 @@ unsigned char* BitmapContextStore::At(int32_t x, int32_t y, int32_t count) const
   }
   auto* data = static_cast<unsigned char*>(CGBitmapContextGetData(context_));
   if (data == nullptr) return nullptr;
-  return data + size_t(y) * bytesPerRow_ + size_t(x) * bytesPerPixel_;
+  return data + size_t(y) * bytesPerRow_ + size_t(x) * format_.bytesPerPixel;
 }
 
-// Pixels are converted by a loop per layout, so that the layout is not asked again per pixel.
 void BitmapContextStore::ReadRow(int32_t x, int32_t y, int32_t count, Rgba* out) const {
   const unsigned char* p = At(x, y, count);
   if (p == nullptr) {
     std::fill_n(out, std::max(count, 0), Rgba{0, 0, 0, 0});
     return;
   }
-  const size_t step = bytesPerPixel_;
-  Rgba* const end = out + count;
-  switch (alphaInfo_) {
-    case kCGImageAlphaPremultipliedLast:
-      for (; out != end; ++out, p += step)
-        *out = Rgba{Unpremultiply(p[0], p[3]), Unpremultiply(p[1], p[3]),
-                    Unpremultiply(p[2], p[3]), p[3]};
-      break;
-    case kCGImageAlphaPremultipliedFirst:
-      for (; out != end; ++out, p += step)
-        *out = Rgba{Unpremultiply(p[1], p[0]), Unpremultiply(p[2], p[0]),
-                    Unpremultiply(p[3], p[0]), p[0]};
-      break;
-    case kCGImageAlphaLast:
-      for (; out != end; ++out, p += step) *out = Rgba{p[0], p[1], p[2], p[3]};
-      break;
-    case kCGImageAlphaFirst:
-      for (; out != end; ++out, p += step) *out = Rgba{p[1], p[2], p[3], p[0]};
-      break;
-    case kCGImageAlphaNoneSkipLast:
-      for (; out != end; ++out, p += step) *out = Rgba{p[0], p[1], p[2], 255};
-      break;
-    case kCGImageAlphaNoneSkipFirst:
-      for (; out != end; ++out, p += step) *out = Rgba{p[1], p[2], p[3], 255};
-      break;
-    default:  // packed 24-bit
-      for (; out != end; ++out, p += step) *out = Rgba{p[0], p[1], p[2], 255};
-      break;
-  }
+  platform::CGReadRGBA(format_, p, reinterpret_cast<uint8_t*>(out), size_t(count));
 }
 
 void BitmapContextStore::WriteRow(int32_t x, int32_t y, int32_t count, const Rgba* pixels) {
   unsigned char* p = At(x, y, count);
   if (p == nullptr) return;
-  const size_t step = bytesPerPixel_;
-  const Rgba* const end = pixels + count;
-  auto put = [](unsigned char* d, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
-    d[0] = b0; d[1] = b1; d[2] = b2; d[3] = b3;
-  };
-  switch (alphaInfo_) {
-    case kCGImageAlphaPremultipliedLast:
-      for (const Rgba* c = pixels; c != end; ++c, p += step)
-        put(p, Premultiply(c->r, c->a), Premultiply(c->g, c->a), Premultiply(c->b, c->a), c->a);
-      break;
-    case kCGImageAlphaPremultipliedFirst:
-      for (const Rgba* c = pixels; c != end; ++c, p += step)
-        put(p, c->a, Premultiply(c->r, c->a), Premultiply(c->g, c->a), Premultiply(c->b, c->a));
-      break;
-    case kCGImageAlphaLast:
-      for (const Rgba* c = pixels; c != end; ++c, p += step) put(p, c->r, c->g, c->b, c->a);
-      break;
-    case kCGImageAlphaFirst:
-      for (const Rgba* c = pixels; c != end; ++c, p += step) put(p, c->a, c->r, c->g, c->b);
-      break;
-    case kCGImageAlphaNoneSkipLast:
-      for (const Rgba* c = pixels; c != end; ++c, p += step) put(p, c->r, c->g, c->b, 255);
-      break;
-    case kCGImageAlphaNoneSkipFirst:
-      for (const Rgba* c = pixels; c != end; ++c, p += step) put(p, 255, c->r, c->g, c->b);
-      break;
-    default:  // packed 24-bit
-      for (const Rgba* c = pixels; c != end; ++c, p += step) {
-        p[0] = c->r; p[1] = c->g; p[2] = c->b;
-      }
-      break;
-  }
+  platform::CGWriteRGBA(format_, reinterpret_cast<const uint8_t*>(pixels), p, size_t(count));
 }
 
 void BitmapContextStore::Fill(int32_t width, int32_t height, Rgba pixel) {
@@ -162,7 +94,7 @@ void BitmapContextStore::Fill(int32_t width, int32_t height, Rgba pixel) {
   WriteRow(0, 0, width, row.data());
   unsigned char* first = At(0, 0, width);
   if (first == nullptr || size_t(height) > height_) return;
-  const size_t bytes = size_t(width) * bytesPerPixel_;
+  const size_t bytes = size_t(width) * format_.bytesPerPixel;
   for (size_t y = 1; y < size_t(height); ++y) std::memcpy(first + y * bytesPerRow_, first, bytes);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "CGPixels.h"
 #include "CoreGraphics.h"
 
 struct gdImageStruct;
@@ -72,8 +73,7 @@ class BitmapContextStore : public PixelStore {
   // The context is looked up once here; its geometry does not change while it lives.
   unsigned char* At(int32_t x, int32_t y, int32_t count) const;
   CGContextRef context_;
-  CGImageAlphaInfo alphaInfo_;
-  size_t bytesPerPixel_;
+  platform::CGPixelFormat format_;
   size_t bytesPerRow_;
   size_t width_;
   size_t height_;

@@ -132,6 +132,10 @@ void CGContextRelease(CGContextRef context) {
 }  // extern "C"
 
 namespace platform {
+CGPixelFormat CGBitmapContextGetPixelFormat(CGContextRef context) {
+  CGContext* live = Lookup(context);
+  return live ? live->layout : CGPixelFormat{kCGImageAlphaNone, false, 0};
+}
 long LiveCGContextCount() { return long(LiveSet<CGContext>().size()); }
 void FailBitmapContextCreationAfter(int n) { gFailAfter = n; }
 }  // namespace platform

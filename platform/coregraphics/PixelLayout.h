@@ -2,6 +2,7 @@
 // premultiplied 32-bit word (alpha << 24 | red << 16 | green << 8 | blue) that drawing uses.
 #pragma once
 
+#include "CGPixels.h"
 #include "CoreGraphics.h"
 
 #include <cstddef>
@@ -9,11 +10,7 @@
 
 namespace coregraphics {
 
-struct PixelLayout {
-  CGImageAlphaInfo alpha;
-  bool grey;               // one grey byte a pixel (alpha info 0 only)
-  unsigned bytesPerPixel;  // 4, 3 (packed RGB) or 1 (grey, alpha only)
-};
+using PixelLayout = platform::CGPixelFormat;
 
 // The layout for a (live or null) colour space, component size and bitmap info; false when
 // the combination is not supported.

@@ -1,8 +1,10 @@
+#include "CGPixels.h"
 #include "CoreGraphics.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -147,6 +149,42 @@ TEST_F(BitmapContextTest, InjectedFailureHitsTheNthCreation) {
   CGContextRelease(first);
   CGContextRelease(third);
   CGColorSpaceRelease(rgb);
+}
+
+}  // namespace
+
+namespace {
+
+// The host's pixel pair: R, G, B, A bytes in, the layout's bytes out, and back.
+TEST(PixelFormatTest, StraightPixelsGoToEachLayoutAndBack) {
+  struct Case {
+    CGImageAlphaInfo alpha;
+    bool grey;
+    unsigned bytesPerPixel;
+    std::vector<int> stored;  // of R, G, B, A = 200, 100, 50, 128
+    std::vector<int> readBack;
+  } cases[] = {
+      {kCGImageAlphaPremultipliedLast, false, 4, {100, 50, 25, 128}, {199, 100, 50, 128}},
+      {kCGImageAlphaPremultipliedFirst, false, 4, {128, 100, 50, 25}, {199, 100, 50, 128}},
+      {kCGImageAlphaLast, false, 4, {200, 100, 50, 128}, {200, 100, 50, 128}},
+      {kCGImageAlphaFirst, false, 4, {128, 200, 100, 50}, {200, 100, 50, 128}},
+      {kCGImageAlphaNoneSkipLast, false, 4, {200, 100, 50, 255}, {200, 100, 50, 255}},
+      {kCGImageAlphaNoneSkipFirst, false, 4, {255, 200, 100, 50}, {200, 100, 50, 255}},
+      {kCGImageAlphaNone, false, 3, {200, 100, 50}, {200, 100, 50, 255}},
+      {kCGImageAlphaNone, true, 1, {124}, {124, 124, 124, 255}},  // luminance
+      {kCGImageAlphaOnly, false, 1, {128}, {0, 0, 0, 128}},
+  };
+  const uint8_t rgba[4] = {200, 100, 50, 128};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.alpha) + (c.grey ? " grey" : ""));
+    const platform::CGPixelFormat format{c.alpha, c.grey, c.bytesPerPixel};
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    platform::CGWriteRGBA(format, rgba, bytes, 1);
+    EXPECT_EQ(std::vector<int>(bytes, bytes + c.bytesPerPixel), c.stored);
+    uint8_t back[4] = {0, 0, 0, 0};
+    platform::CGReadRGBA(format, bytes, back, 1);
+    EXPECT_EQ(std::vector<int>(back, back + 4), c.readBack);
+  }
 }
 
 }  // namespace
