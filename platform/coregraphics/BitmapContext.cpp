@@ -11,8 +11,10 @@ using coregraphics::PixelLayout;
 namespace {
 
 int gFailAfter = 0;
+int gImageFailAfter = 0;
 
 bool InjectedFailure() { return gFailAfter > 0 && --gFailAfter == 0; }
+bool InjectedImageFailure() { return gImageFailAfter > 0 && --gImageFailAfter == 0; }
 
 // Keeps every row address and byte count within a signed 32-bit range, as drawing needs.
 constexpr size_t kMaxBytes = size_t(INT32_MAX);
@@ -96,6 +98,7 @@ CGColorSpaceRef CGBitmapContextGetColorSpace(CGContextRef context) {
 }
 
 CGImageRef CGBitmapContextCreateImage(CGContextRef context) {
+  if (InjectedImageFailure()) return nullptr;
   CGContext* live = Lookup(context);
   if (live == nullptr) return nullptr;
   // The image keeps rows of the minimum length: a copy, whatever the context's padding.
@@ -138,4 +141,5 @@ CGPixelFormat CGBitmapContextGetPixelFormat(CGContextRef context) {
 }
 long LiveCGContextCount() { return long(LiveSet<CGContext>().size()); }
 void FailBitmapContextCreationAfter(int n) { gFailAfter = n; }
+void FailBitmapContextImageAfter(int n) { gImageFailAfter = n; }
 }  // namespace platform

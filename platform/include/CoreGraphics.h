@@ -111,4 +111,6 @@ long LiveCGContextCount();
 long LiveCGImageCount();
 // Makes the Nth following CGBitmapContextCreate (1 = the next one) give null; 0 disarms.
 void FailBitmapContextCreationAfter(int n);
+// Makes the Nth following CGBitmapContextCreateImage give null; 0 disarms.
+void FailBitmapContextImageAfter(int n);
 }  // namespace platform

@@ -126,4 +126,10 @@ namespace platform {
 // Off-screen worlds made and not yet disposed, and colour tables from GetCTable not yet disposed.
 long LiveGWorldCount();
 long LiveColorTableCount();
+// Make the Nth following call (1 = the next one) fail, counting down; 0 disarms. A failing
+// NewGWorld answers the given status and makes no world; a failing LockPixels answers false;
+// a failing QDBeginCGContext answers memFullErr and opens no context.
+void FailNewGWorldAfter(int n, QDErr status = memFullErr);
+void FailLockPixelsAfter(int n);
+void FailQDBeginCGContextAfter(int n);
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "CoreGraphics.h"
+#include "InjectedFailures.h"
 #include "PortRecord.h"
 
 using platform::qd::PortOf;
@@ -67,6 +68,7 @@ void ForgetContextOf(OpaqueGrafPtr* port) {
 extern "C" OSStatus QDBeginCGContext(CGrafPtr port, CGContextRef* context) {
   if (!context) return paramErr;
   *context = nullptr;
+  if (platform::qd::QDBeginCGContextFailsNow()) return memFullErr;
   OpaqueGrafPtr* p = PortOf(port);
   if (!p || !p->isWorld || p->cgContext) return paramErr;
   PixMap& pm = p->pixmap;

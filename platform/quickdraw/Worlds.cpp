@@ -5,6 +5,7 @@
 #include <new>
 
 #include "MemoryManager.h"
+#include "../qdcontext/InjectedFailures.h"
 #include "QuickDrawState.h"
 
 namespace platform::qd {
@@ -86,6 +87,10 @@ extern "C" QDErr NewGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const R
                            CTabHandle cTable, GDHandle, GWorldFlags) {
   if (offscreenGWorld) *offscreenGWorld = nullptr;
   QDErr err;
+  if (NewGWorldFailsNow(&err)) {
+    SetQDError(err);
+    return err;
+  }
   try {
     err = MakeWorld(offscreenGWorld, pixelDepth, boundsRect, cTable);
   } catch (const std::exception&) {  // no exception leaves the module
@@ -111,7 +116,7 @@ extern "C" PixMapHandle GetGWorldPixMap(GWorldPtr world) {
 
 extern "C" Boolean LockPixels(PixMapHandle pm) {
   OpaqueGrafPtr* p = PortOfPixMap(pm);
-  if (!p) return false;
+  if (!p || LockPixelsFailsNow()) return false;
   p->pixmap.locked = true;
   return true;
 }
