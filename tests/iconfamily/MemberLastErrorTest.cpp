@@ -6,7 +6,9 @@
 #include <cstring>
 #include <functional>
 
+#include "CoreGraphics.h"
 #include "MemoryManager.h"
+#include "QuickDraw.h"
 #include "tests/support/MemberTesting.h"
 
 namespace {
@@ -15,6 +17,8 @@ using host::Value;
 using membertest::Bytes;
 
 constexpr int32_t kUntouched = 12345;
+// A status that only an armed NewGWorld gives, so that a row showing it shows where it came from.
+constexpr QDErr kRefusedWorld = -143;
 
 const Bytes kIcl8(1024, 0x23);
 
@@ -25,6 +29,14 @@ void MakeMalformed(Handle family) {
   SetHandleSize(family, sizeof bytes);
   ASSERT_EQ(MemError(), noErr);
   std::memcpy(*family, bytes, sizeof bytes);
+}
+
+void DisarmPlatformFailures() {
+  platform::FailHandleAllocationAfter(0);
+  platform::FailNewGWorldAfter(0);
+  platform::FailLockPixelsAfter(0);
+  platform::FailQDBeginCGContextAfter(0);
+  platform::FailBitmapContextImageAfter(0);
 }
 
 Bytes HandleBytes(Handle h) {
@@ -40,7 +52,7 @@ class MemberLastError : public membertest::MemberTest {
 
  protected:
   void TearDown() override {
-    platform::FailHandleAllocationAfter(0);
+    DisarmPlatformFailures();
     MemberTest::TearDown();
   }
 };
@@ -84,6 +96,16 @@ TEST_F(MemberLastError, Decoding) {
        [](MemberLastError& t, const Value& f) {
          ASSERT_TRUE(membertest::PutMember(t.HandleOf(f), FourCC("ICN#"), Bytes(128, 0xFF)));
        }, 0, true},
+      {"the world's pixels cannot be locked", "Large8BitData",
+       [](MemberLastError& t, const Value& f) {
+         ASSERT_TRUE(membertest::PutMember(t.HandleOf(f), FourCC("icl8"), kIcl8));
+         platform::FailLockPixelsAfter(1);
+       }, 0, false},
+      {"the 24-bit world cannot be made", "Large8BitData",
+       [](MemberLastError& t, const Value& f) {
+         ASSERT_TRUE(membertest::PutMember(t.HandleOf(f), FourCC("icl8"), kIcl8));
+         platform::FailNewGWorldAfter(2, kRefusedWorld);  // the member's own world is the first
+       }, kRefusedWorld, false},
       {"the host makes no picture", "Large8BitData",
        [](MemberLastError& t, const Value& f) {
          ASSERT_TRUE(membertest::PutMember(t.HandleOf(f), FourCC("icl8"), kIcl8));
@@ -104,7 +126,7 @@ TEST_F(MemberLastError, Decoding) {
     SetProperty(family, "LastError", Value::Integer(kUntouched));
     row.arrange(*this, family);
     const Value picture = Read(family, row.accessor);
-    platform::FailHandleAllocationAfter(0);
+    DisarmPlatformFailures();
     EXPECT_EQ(LastError(family), row.lastError);
     EXPECT_EQ(!picture.isNil(), row.picture);
   }
@@ -128,6 +150,18 @@ TEST_F(MemberLastError, Encoding) {
        [](MemberLastError&, const Value&) { platform::FailHandleAllocationAfter(1); }, memFullErr, false},
       {"no memory for a 1-bit member buffer", "Large1BitMask",
        [](MemberLastError&, const Value&) { platform::FailHandleAllocationAfter(2); }, memFullErr, false},
+      // The desktop store keeps the picture in a bitmap context, copied to a 24-bit world first;
+      // any failure there is -1, whatever status the platform gave.
+      {"no 24-bit world for the bitmap context", "Large8BitData",
+       [](MemberLastError&, const Value&) { platform::FailNewGWorldAfter(1, kRefusedWorld); },
+       -1, false},
+      {"no image of the bitmap context", "Large8BitData",
+       [](MemberLastError&, const Value&) { platform::FailBitmapContextImageAfter(1); }, -1, false},
+      {"no drawing context on the 24-bit world", "Large8BitData",
+       [](MemberLastError&, const Value&) { platform::FailQDBeginCGContextAfter(1); }, -1, false},
+      {"the member's world cannot be made", "Large8BitData",
+       [](MemberLastError&, const Value&) { platform::FailNewGWorldAfter(2, kRefusedWorld); },
+       kRefusedWorld, false},
       {"stored", "Large8BitData", [](MemberLastError&, const Value&) {}, 0, true},
   };
   for (const Row& row : rows) {
@@ -141,7 +175,7 @@ TEST_F(MemberLastError, Encoding) {
     ASSERT_FALSE(picture.isNil());
     const Bytes before = HandleBytes(HandleOf(family));
     Write(family, row.accessor, picture);
-    platform::FailHandleAllocationAfter(0);
+    DisarmPlatformFailures();
     host().Offer("lockPictureDescription");
     host().SetSetting("pictureAlphaInfoWithAlpha", "");
     EXPECT_EQ(LastError(family), row.lastError);
