@@ -3,7 +3,10 @@
 // folder, every function's fallback and a later recovery.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "CoreFoundation.h"
@@ -170,6 +173,50 @@ TEST(QuickDrawAbsent, RunsInProcessesWithAnEmptyFrameworksFolder) {
   std::string output;
   EXPECT_TRUE(membertest::RunTestBinary("WithoutQuickDraw*", environment, &output)) << output;
   EXPECT_TRUE(membertest::RunTestBinary("RecoveringQuickDraw*", environment, &output)) << output;
+}
+
+// A framework that lacks GetCTable but offers GetPixDepth, and counts the lookups of each name.
+constexpr const char* kPartialFrameworkVariable = "ICON_TEST_PARTIAL_QUICKDRAW";
+
+int LookupsOf(const char* counter) {
+  const std::string executable = std::string(std::getenv(platform::kFrameworksDirVariable)) +
+                                 "/ApplicationServices.framework/ApplicationServices";
+  void* module = ::dlopen(executable.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (module == nullptr) return -1;
+  const auto* count = static_cast<const int*>(::dlsym(module, counter));
+  const int lookups = count != nullptr ? *count : -1;
+  ::dlclose(module);
+  return lookups;
+}
+
+// A name the loaded framework lacks gives its fallback and is asked for again at each later
+// call; a name it has is asked for once. Runs itself in a child process whose frameworks
+// folder holds that framework.
+TEST(QuickDrawLoader, ANameTheFrameworkLacksIsAskedForAtEachCall) {
+  if (std::getenv(kPartialFrameworkVariable) == nullptr) {
+    testsupport::ScratchFolder folder;
+    const std::filesystem::path framework = folder.path() / "ApplicationServices.framework";
+    std::filesystem::create_directory(framework);
+    std::filesystem::create_symlink(ICON_FIXTURE_DIR "/QuickDrawLackingGetCTable.so",
+                                    framework / "ApplicationServices");
+    const std::vector<std::string> environment = {
+        std::string(platform::kFrameworksDirVariable) + "=" + folder.path().string(),
+        std::string(kPartialFrameworkVariable) + "=1"};
+    std::string output;
+    EXPECT_TRUE(membertest::RunTestBinary(
+        "QuickDrawLoader.ANameTheFrameworkLacksIsAskedForAtEachCall", environment, &output))
+        << output;
+    return;
+  }
+  const LiveCounts before;
+  EXPECT_EQ(qd::GetPixDepth(nullptr), 77) << "the framework must be the fixture";
+  EXPECT_EQ(qd::GetPixDepth(nullptr), 77);
+  EXPECT_EQ(LookupsOf("gGetPixDepthLookups"), 1) << "a name found is kept";
+  for (int call = 1; call <= 3; ++call) {
+    EXPECT_EQ(qd::GetCTable(72), nullptr);
+    EXPECT_EQ(LookupsOf("gGetCTableLookups"), call) << "a name not found is asked for again";
+  }
+  EXPECT_TRUE(LiveCounts() == before);
 }
 
 }  // namespace
