@@ -46,19 +46,33 @@ bool EveryMemberFamily(host::Host& host, Value* family) {
   return true;
 }
 
+// The loaded plug-in and a family holding every member, or false with the benchmark skipped.
+bool Prepare(benchmark::State& state, Session& session, Value* family) {
+  if (!session.loaded) {
+    state.SkipWithError("plug-in not loaded");
+    return false;
+  }
+  if (!EveryMemberFamily(session.host, family)) {
+    state.SkipWithError("a member was not stored");
+    return false;
+  }
+  return true;
+}
+
+// Throughput and the time of one call against one memcpy of the bytes it produced.
+void Report(benchmark::State& state, double nanoseconds, size_t produced) {
+  if (state.iterations() == 0) return;
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(produced));
+  state.counters["ratio_to_memcpy"] =
+      nanoseconds / double(state.iterations()) / bench::MemcpyNanoseconds(produced);
+}
+
 void BM_Icon(benchmark::State& state) {
   const int32_t width = int32_t(state.range(0));
   Session session;
-  if (!session.loaded) {
-    state.SkipWithError("plug-in not loaded");
-    return;
-  }
   {
     Value family;
-    if (!EveryMemberFamily(session.host, &family)) {
-      state.SkipWithError("a member was not stored");
-      return;
-    }
+    if (!Prepare(state, session, &family)) return;
     const auto start = Clock::now();
     for (auto _ : state) {
       host::CallResult icon = session.host.Call(family, "Icon", {host::Int(width)});
@@ -69,26 +83,16 @@ void BM_Icon(benchmark::State& state) {
       benchmark::DoNotOptimize(icon.value.object());
     }
     const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    const size_t produced = 2 * 4 * size_t(width) * size_t(width);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(produced));
-    state.counters["ratio_to_memcpy"] =
-        ns / double(state.iterations()) / bench::MemcpyNanoseconds(produced);
+    Report(state, ns, 2 * 4 * size_t(width) * size_t(width));
   }
 }
 
 void BM_SetIconImage1024(benchmark::State& state) {
   constexpr int32_t kSide = 1024;
   Session session;
-  if (!session.loaded) {
-    state.SkipWithError("plug-in not loaded");
-    return;
-  }
   {
     Value family;
-    if (!EveryMemberFamily(session.host, &family)) {
-      state.SkipWithError("a member was not stored");
-      return;
-    }
+    if (!Prepare(state, session, &family)) return;
     const auto paint = [](int32_t x, int32_t y) {
       return host::Rgba{uint8_t(x), uint8_t(y), uint8_t(x ^ y), 255};
     };
@@ -103,10 +107,7 @@ void BM_SetIconImage1024(benchmark::State& state) {
       }
     }
     const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    const size_t produced = 4 * size_t(kSide) * size_t(kSide);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(produced));
-    state.counters["ratio_to_memcpy"] =
-        ns / double(state.iterations()) / bench::MemcpyNanoseconds(produced);
+    Report(state, ns, 4 * size_t(kSide) * size_t(kSide));
   }
 }
 

@@ -91,14 +91,7 @@ TEST_F(LegacyPictureStore, PicturesInWorldsAreScaledToTheMember) {
   const Accessor& thumbnail = Find("Thumbnail32BitData");
   const Bytes stretched = Assign(thumbnail, membertest::ScriptPicture(16, 16, colour));
   ASSERT_EQ(stretched.size(), 65536u);
-  for (int32_t y = 0; y < 128; ++y) {
-    for (int32_t x = 0; x < 128; ++x) {
-      const Rgba want = colour(x / 8, y / 8);
-      ASSERT_EQ(membertest::PixelValue(stretched, thumbnail, x, y),
-                uint32_t(want.r) << 16 | uint32_t(want.g) << 8 | want.b)
-          << x << ", " << y;
-    }
-  }
+  EXPECT_TRUE(membertest::HoldsColourBlocks(stretched, thumbnail, 8, colour));
 
   const Bytes squeezed = Assign(Find("Large8BitData"), membertest::ScriptPicture(64, 32, [](int32_t x, int32_t) {
     return x < 32 ? membertest::kBlack : membertest::kWhite;

@@ -113,6 +113,20 @@ uint32_t PixelValue(const Bytes& member, const Accessor& accessor, int32_t x, in
   return (row[bit / 8] >> shift) & ((1u << accessor.depth) - 1);
 }
 
+::testing::AssertionResult HoldsColourBlocks(const Bytes& member, const Accessor& accessor,
+                                             int32_t block, const PixelFunction& colour) {
+  for (int32_t y = 0; y < accessor.pixels; ++y) {
+    for (int32_t x = 0; x < accessor.pixels; ++x) {
+      const host::Rgba want = colour(x / block, y / block);
+      const uint32_t wanted = uint32_t(want.r) << 16 | uint32_t(want.g) << 8 | want.b;
+      if (PixelValue(member, accessor, x, y) != wanted)
+        return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " is not "
+                                             << std::hex << wanted;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 void SetPixelValue(Bytes* member, const Accessor& accessor, int32_t x, int32_t y,
                    uint32_t value) {
   uint8_t* row = member->data() + accessor.offset() + y * accessor.rowBytes();

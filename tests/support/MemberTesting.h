@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "PlatformTypes.h"
 #include "host/Host.h"
 #include "host/pictures/Picture.h"
@@ -57,6 +59,10 @@ extern const Accessor kAccessors[20];
 // Pixel (x, y) of the accessor's part of member bytes: the index at depths 1 to 8, 0xRRGGBB at
 // 32 (whose first byte is left alone).
 uint32_t PixelValue(const Bytes& member, const Accessor& accessor, int32_t x, int32_t y);
+// Whether a 32-bit member holds `colour`'s pixels enlarged, upright, to blocks of
+// block x block; the first pixel that differs is named.
+::testing::AssertionResult HoldsColourBlocks(const Bytes& member, const Accessor& accessor,
+                                             int32_t block, const PixelFunction& colour);
 void SetPixelValue(Bytes* member, const Accessor& accessor, int32_t x, int32_t y,
                    uint32_t value);
 // The colour a value shows as: its standard table entry, or the 32-bit colour.
