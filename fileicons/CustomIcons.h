@@ -1,7 +1,7 @@
 // folderitem extension methods for a file's custom icon and the Finder update.
 #pragma once
 
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 // "RemoveCustomIconFromFileQOX as integer"
 int32_t removeCustomIconFromFile(REALfolderItem file);

@@ -2,7 +2,7 @@
 // methods that have nothing to do on this platform.
 #pragma once
 
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 // "IconQOX(width as integer, WindowsFlags as integer=0) as picture"
 REALpicture geticonw(REALfolderItem file, int32_t width, int32_t windowsFlags);

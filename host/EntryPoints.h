@@ -6,7 +6,7 @@
 
 #include <initializer_list>
 
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 namespace host {
 

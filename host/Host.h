@@ -15,7 +15,7 @@
 #include "host/HostContext.h"
 #include "host/Value.h"
 #include "host/registration/Registration.h"
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 namespace host {
 

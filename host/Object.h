@@ -14,7 +14,7 @@
 #include <string>
 
 #include "host/core/References.h"
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 namespace host {
 

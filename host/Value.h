@@ -8,7 +8,7 @@
 
 #include "host/Object.h"
 #include "host/String.h"
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 namespace host {
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 // Instance data of every IconQOX object; the host reads and writes each field as a property.
 struct IconClassData {

@@ -1,7 +1,7 @@
 // Icon families to and from icon files and the clipboard, and registering one with the system.
 #pragma once
 
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 // "WriteFile(f as folderitem)"
 void IconWriteFile(REALobject object, REALfolderItem file);

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "PlatformTypes.h"
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 // Instance data of every IconFamilyQOX object. The host reads and writes each field itself as
 // a script property, so the offsets are fixed by the property table.

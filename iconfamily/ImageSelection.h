@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 struct IconFamilyClassData;
 

@@ -2,7 +2,7 @@
 // written as host pictures.
 #pragma once
 
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 #define ICON_FAMILY_MEMBER_ACCESSORS(X) \
   X(Thumbnail32BitData)                 \

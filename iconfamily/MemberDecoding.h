@@ -5,7 +5,7 @@
 
 #include "PlatformTypes.h"
 #include "QuickDraw.h"
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 struct IconFamilyClassData;
 struct IconMember;

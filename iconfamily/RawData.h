@@ -1,7 +1,7 @@
 // The whole family as bytes: "Data as string" and "DataMemory as Memoryblock".
 #pragma once
 
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 REALstring GetDataS(REALobject object);
 void SetDataS(REALobject object, REALstring value);

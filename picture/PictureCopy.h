@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 // Draws the whole source (sourceWidth x sourceHeight from (0, 0)) into width x height from
 // (0, 0) of the destination. True when the host's DrawPicture was called or OwnCopy copied.

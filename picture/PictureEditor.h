@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 // Which kind of application the plug-in runs in; told by the first editor opened, then kept.
 extern bool IsDesktop;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 // The flag rule for one flag word on a host of the given version: the table-only console
 // bits become the host's console bits from 2010.029 on, and the table-only bits never reach

@@ -3,7 +3,7 @@
 // adapts them in place for the host at hand and hands these very records to the host.
 #pragma once
 
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 enum : uint32_t {
   kGlobalMethodCount = 3,

@@ -6,7 +6,7 @@
 // result and take their own failure path.
 #pragma once
 
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 // The resolver the host passed to REALPluginMain; null until then.
 extern REALResolver gResolver;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 // The definition layout version for a host version: 9 below 2012.0 up to 13 from 2013.04.
 int32_t DefinitionVersionFor(double hostVersion);

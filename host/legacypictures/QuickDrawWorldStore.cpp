@@ -7,7 +7,7 @@
 
 #include "host/HostContext.h"
 #include "host/legacypictures/QuickDrawFunctions.h"
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 namespace host {
 

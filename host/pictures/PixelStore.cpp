@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/legacypictures/QuickDrawWorldStore.h"
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 
 #include "host/HostContext.h"
 #include "host/core/Words.h"
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 namespace host {
 namespace {

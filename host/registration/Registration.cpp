@@ -1,6 +1,6 @@
 #include "host/registration/Registration.h"
 
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 namespace host {
 

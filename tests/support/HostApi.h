@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/EntryPoints.h"
-#include "plugin/HostInterface.h"
+#include "abi/HostInterface.h"
 
 namespace testsupport {
 
