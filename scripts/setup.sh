@@ -11,12 +11,18 @@ i386_packages=(
 native_packages=(
   g++ g++-multilib cmake ninja-build pkg-config clang libclang-rt-14-dev
 )
+# Independent readers and writers of the formats we write, for the interoperability tests and
+# the side-by-side timings: icon files (icnsutils, Pillow) and resource forks in AppleDouble
+# sidecars (fontTools, unar's lsar, file).
+peer_packages=(
+  icnsutils python3-pil python3-fonttools unar file
+)
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 missing=()
-for p in "${native_packages[@]}" "${i386_packages[@]}"; do
+for p in "${native_packages[@]}" "${peer_packages[@]}" "${i386_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 i386_enabled=$(dpkg --print-foreign-architectures | grep -qx i386 && echo yes || echo no)
@@ -31,5 +37,5 @@ if [ "$i386_enabled" = no ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]:-${native_packages[@]}}" "${i386_packages[@]}" >/dev/null
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]:-${native_packages[@]}}" "${peer_packages[@]}" "${i386_packages[@]}" >/dev/null
 echo "setup: installed ${missing[*]:-i386 architecture}"
