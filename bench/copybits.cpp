@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/support/MemcpyBaseline.h"
-#include "tests/support/QuickDrawLibrary.h"
+#include "testkit/QuickDrawLibrary.h"
 
 namespace {
 

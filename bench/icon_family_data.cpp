@@ -3,7 +3,7 @@
 // of one read divided by the time of one memcpy of the answered bytes.
 #include "bench/support/MemcpyBaseline.h"
 #include "IconServices.h"
-#include "tests/platform/iconservices/IconFamilyBuilder.h"
+#include "testkit/IconFamilyBuilder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,8 +11,8 @@
 #include "bench/support/MemcpyBaseline.h"
 #include "IconServices.h"
 #include "host/Host.h"
-#include "iconfamily/MemberCatalogue.h"
-#include "tests/support/FamilyFixture.h"
+#include "plugin/iconfamily/MemberCatalogue.h"
+#include "testkit/FamilyBuilding.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include "MemoryManager.h"
 #include "host/EntryPoints.h"
 #include "host/Host.h"
-#include "iconfamily/IconFamilyObject.h"
-#include "iconfamily/MemberCatalogue.h"
-#include "iconfamily/MemberDecoding.h"
-#include "iconfamily/MemberEncoding.h"
-#include "picture/PictureEditor.h"
-#include "plugin/HostBridge.h"
-#include "plugin/PluginGlobals.h"
+#include "plugin/iconfamily/IconFamilyObject.h"
+#include "plugin/iconfamily/MemberCatalogue.h"
+#include "plugin/iconfamily/MemberDecoding.h"
+#include "plugin/iconfamily/MemberEncoding.h"
+#include "plugin/picture/PictureEditor.h"
+#include "plugin/bridge/HostBridge.h"
+#include "plugin/bridge/PluginGlobals.h"
 
 namespace {
 

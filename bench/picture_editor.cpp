@@ -11,9 +11,9 @@
 #include "bench/support/MemcpyBaseline.h"
 #include "host/EntryPoints.h"
 #include "host/Host.h"
-#include "picture/PictureEditor.h"
-#include "plugin/HostBridge.h"
-#include "plugin/PluginGlobals.h"
+#include "plugin/picture/PictureEditor.h"
+#include "plugin/bridge/HostBridge.h"
+#include "plugin/bridge/PluginGlobals.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "host/Host.h"
 #include "host/pictures/Picture.h"
 #include "tests/support/HostTest.h"
-#include "tests/support/QuickDrawLibrary.h"
+#include "testkit/QuickDrawLibrary.h"
 
 namespace membertest {
 

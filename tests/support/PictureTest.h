@@ -9,9 +9,9 @@
 
 #include "host/EntryPoints.h"
 #include "host/pictures/Picture.h"
-#include "picture/PictureEditor.h"
-#include "plugin/HostBridge.h"
-#include "plugin/PluginGlobals.h"
+#include "plugin/picture/PictureEditor.h"
+#include "plugin/bridge/HostBridge.h"
+#include "plugin/bridge/PluginGlobals.h"
 #include "tests/support/HostTest.h"
 
 namespace testsupport {

@@ -7,7 +7,7 @@
 #include <bitset>
 
 #include "IconServices.h"
-#include "tests/support/FamilyFixture.h"
+#include "testkit/FamilyBuilding.h"
 #include "tests/support/HostTest.h"
 #include "tests/tools/IconqoxRun.h"
 

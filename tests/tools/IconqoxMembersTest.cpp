@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "IconServices.h"
-#include "tests/support/FamilyFixture.h"
+#include "testkit/FamilyBuilding.h"
 #include "tests/support/HostTest.h"
 #include "tests/tools/IconqoxRun.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "IconServices.h"
-#include "tests/support/FamilyFixture.h"
+#include "testkit/FamilyBuilding.h"
 #include "tests/support/HostTest.h"
 #include "tests/tools/IconqoxRun.h"
 

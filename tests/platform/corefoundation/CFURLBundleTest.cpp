@@ -8,7 +8,7 @@
 
 #include "CoreFoundation.h"
 #include "FileManager.h"
-#include "tests/support/QuickDrawLibrary.h"
+#include "testkit/QuickDrawLibrary.h"
 #include "tests/support/QuickDrawScratchFolder.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/iconservices/MemberReading.h"
-#include "tests/platform/iconservices/IconFamilyBuilder.h"
+#include "testkit/IconFamilyBuilder.h"
 #include "tests/support/GuardPage.h"
 
 namespace icnstest {

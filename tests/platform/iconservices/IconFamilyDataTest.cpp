@@ -2,7 +2,7 @@
 // appending, statuses, and that a failing call changes nothing.
 #include "IconServices.h"
 #include "MemoryManager.h"
-#include "tests/platform/iconservices/IconFamilyBuilder.h"
+#include "testkit/IconFamilyBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // A name "family-..." is broken in its structure: every member is refused. A name "xxxx-..."
 // has a broken payload in member xxxx: that member is refused, every other one is absent.
 #include "tests/platform/iconservices/GuardedRead.h"
+#include "tests/platform/iconservices/TestInputs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The compressed member forms: run-length planes, 'ARGB' planes and PNG, read from family bytes
 // against guard pages.
 #include "tests/platform/iconservices/GuardedRead.h"
+#include "tests/platform/iconservices/TestInputs.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 #include "MemoryManager.h"
 #include "QuickDraw.h"
-#include "tests/support/QuickDrawLibrary.h"
+#include "testkit/QuickDrawLibrary.h"
 
 namespace qdtest {
 

@@ -1,5 +1,0 @@
-#include "plugin/PluginGlobals.h"
-
-double rbversion_rbversion = 0.0;
-int32_t CurrentREALControlVersion = 9;
-const char* gpartname = "Icon";

@@ -1,0 +1,5 @@
+#include "plugin/bridge/PluginGlobals.h"
+
+double rbversion_rbversion = 0.0;
+int32_t CurrentREALControlVersion = 9;
+const char* gpartname = "Icon";
