@@ -1,7 +1,8 @@
 // Drawing an image into a bitmap context: both sides go through premultiplied 32-bit rows so
 // that pixman composites every layout alike; the pixels it changed are then rewritten in the
 // context's layout. Only the destination pixels the rectangle touches are converted. Enlargements
-// are bilinear; reductions average the area each pixel covers, one axis after the other.
+// are bilinear; reductions average the area each pixel covers exactly, one axis after the other.
+#include "AreaReduction.h"
 #include "CoreGraphicsObjects.h"
 
 #include <pixman.h>
@@ -9,14 +10,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 using coregraphics::Lookup;
 
 namespace {
-
-// Reductions beyond this factor are filtered as if they were this factor, which bounds the
-// kernel size (and the time per pixel) for extreme reductions.
-constexpr double kMaxFilterScale = 64.0;
 
 // width x height premultiplied words, which may not be had: an image's worth of them can
 // exceed the address space, and drawing then draws nothing rather than throwing out of a C
@@ -41,30 +39,10 @@ struct PixmanImage {
   }
 };
 
-// The filter of one pass: bilinear when the image is enlarged (or kept) both ways, else a
-// box as wide as the reduction along scaleX and scaleY (one pixel for an axis not reduced).
-bool SetFilter(pixman_image_t* source, double scaleX, double scaleY) {
-  if (scaleX <= 1.0 && scaleY <= 1.0) {
-    return pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-  }
-  const double fx = std::fmin(std::fmax(scaleX, 1.0), kMaxFilterScale);
-  const double fy = std::fmin(std::fmax(scaleY, 1.0), kMaxFilterScale);
-  int count = 0;
-  pixman_fixed_t* params = pixman_filter_create_separable_convolution(
-      &count, pixman_double_to_fixed(fx), pixman_double_to_fixed(fy), PIXMAN_KERNEL_IMPULSE,
-      PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 4, 4);
-  if (params == nullptr) return false;
-  const bool ok = pixman_image_set_filter(source, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params,
-                                          count);
-  std::free(params);
-  return ok;
-}
-
 // Composites source, scaled by (scaleX, scaleY) and shifted by (offsetX, offsetY) in source
 // pixels, onto the whole of target.
 bool ScaledComposite(pixman_op_t op, pixman_image_t* source, pixman_image_t* target,
-                     double scaleX, double scaleY, double offsetX, double offsetY,
-                     double filterX, double filterY) {
+                     double scaleX, double scaleY, double offsetX, double offsetY) {
   pixman_f_transform f;
   pixman_f_transform_init_scale(&f, scaleX, scaleY);
   f.m[0][2] = offsetX;
@@ -73,10 +51,56 @@ bool ScaledComposite(pixman_op_t op, pixman_image_t* source, pixman_image_t* tar
   if (!pixman_transform_from_pixman_f_transform(&t, &f)) return false;
   if (!pixman_image_set_transform(source, &t)) return false;
   pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
-  if (!SetFilter(source, filterX, filterY)) return false;
+  if (!pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0)) return false;
   pixman_image_composite32(op, source, nullptr, target, 0, 0, 0, 0, 0, 0,
                            pixman_image_get_width(target), pixman_image_get_height(target));
   return true;
+}
+
+// A reduction along one axis or both. A reduced axis averages the area each pixel covers
+// (AreaReduction.h); one that is kept or enlarged is bilinear, as in enlargements. The image
+// is reduced across first, into width x height pixels of wide channels, then down.
+bool Reduce(pixman_op_t op, const uint32_t* sourceWords, pixman_image_t* source, size_t imageWidth,
+            size_t imageHeight, pixman_image_t* target, size_t width, size_t height, double sx,
+            double sy, double offsetX, double offsetY) {
+  // The wide middle pass takes eight bytes a pixel.
+  if (imageHeight > size_t(INT32_MAX) / 8 / width) return false;
+  try {
+    coregraphics::WideChannels across;
+    if (sx > 1.0) {
+      coregraphics::ReduceAcross(sourceWords, imageWidth, imageHeight,
+                                 coregraphics::AreaWeightsFor(imageWidth, width, offsetX, sx),
+                                 &across);
+    } else {
+      Words bilinear(width, imageHeight);
+      if (bilinear.data == nullptr) return false;
+      PixmanImage middle;
+      middle.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(width), int(imageHeight),
+                                              bilinear.data, int(width * 4));
+      if (middle.image == nullptr ||
+          !ScaledComposite(PIXMAN_OP_SRC, source, middle.image, sx, 1.0, offsetX, 0.0)) {
+        return false;
+      }
+      coregraphics::WidenWords(bilinear.data, width * imageHeight, &across);
+    }
+    const size_t rows = sy > 1.0 ? height : imageHeight;
+    Words reduced(width, rows);
+    if (reduced.data == nullptr) return false;
+    PixmanImage image;
+    image.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(width), int(rows), reduced.data,
+                                           int(width * 4));
+    if (image.image == nullptr) return false;
+    if (sy > 1.0) {
+      coregraphics::ReduceDown(across, width,
+                               coregraphics::AreaWeightsFor(imageHeight, height, offsetY, sy),
+                               reduced.data);
+      return ScaledComposite(op, image.image, target, 1.0, 1.0, 0.0, 0.0);
+    }
+    coregraphics::NarrowToWords(across, reduced.data);
+    return ScaledComposite(op, image.image, target, 1.0, sy, 0.0, offsetY);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -131,22 +155,10 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
   const double offsetX = (x0 - left) * sx, offsetY = (y0 - top) * sy;
   const pixman_op_t op = coregraphics::HasAlpha(source->layout) ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
   if (sx <= 1.0 && sy <= 1.0) {
-    if (!ScaledComposite(op, src.image, dst.image, sx, sy, offsetX, offsetY, sx, sy)) return;
-  } else {
-    // A reduction filters one axis at a time. Filtering both at once would weigh each pixel by
-    // the product of two rounded fixed-point weights, which sum to less than one: a uniform
-    // colour would come out darker. One axis at a time, each pass's weights sum to exactly one.
-    Words across(rw, source->height);
-    if (across.data == nullptr) return;
-    PixmanImage middle;
-    middle.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(rw), int(source->height),
-                                            across.data, int(rw * 4));
-    if (middle.image == nullptr) return;
-    if (!ScaledComposite(PIXMAN_OP_SRC, src.image, middle.image, sx, 1.0, offsetX, 0.0, sx,
-                         1.0) ||
-        !ScaledComposite(op, middle.image, dst.image, 1.0, sy, 0.0, offsetY, 1.0, sy)) {
-      return;
-    }
+    if (!ScaledComposite(op, src.image, dst.image, sx, sy, offsetX, offsetY)) return;
+  } else if (!Reduce(op, sourceRows.data, src.image, source->width, source->height, dst.image,
+                     rw, rh, sx, sy, offsetX, offsetY)) {
+    return;
   }
 
   // Only pixels whose word the composite changed are written back: the others keep their

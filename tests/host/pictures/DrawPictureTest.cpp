@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "host/EntryPoints.h"
 #include "host/pictures/Graphics.h"
 #include "host/pictures/Picture.h"
@@ -84,6 +88,96 @@ TEST_P(DrawPictureTest, ReductionAveragesTheSource) {
   Picture* one = New(1, 1);
   Draw(one, source, 0, 0, 1, 1, 0, 0, 4, 1);
   EXPECT_NEAR(one->Pixel(0, 0).r, 128, 2);
+}
+
+// Patterns that alias when sampled, reduced by whole and non-whole ratios, to different sizes
+// across and down and to one pixel: each pixel is the exact area average of what it covers,
+// rounded to the nearest level. Sampling would give the patterns' own 0 and 255. Alpha may
+// also be the rounded average as the target's store keeps it (a console picture holds 7 bits).
+TEST_P(DrawPictureTest, ReductionsAreTheAreaAverageOfPatternsThatAlias) {
+  struct Size {
+    int32_t fromWidth, fromHeight, toWidth, toHeight;
+  } sizes[] = {{32, 32, 16, 16},   {32, 32, 20, 20},  {32, 32, 24, 24},   {128, 128, 64, 64},
+               {128, 128, 48, 48}, {128, 128, 20, 20}, {128, 128, 1, 1},  {1024, 1024, 1, 1},
+               {1024, 1024, 20, 20}, {48, 48, 5, 3},   {33, 17, 10, 4},   {20, 30, 3, 7},
+               {64, 32, 20, 1},    {1, 40, 1, 3},     {40, 1, 3, 1}};
+  struct Pattern {
+    const char* name;
+    bool alpha;
+    Rgba (*at)(int32_t x, int32_t y);
+  } patterns[] = {
+      {"checkerboard", false,
+       [](int32_t x, int32_t y) {
+         const uint8_t v = (x + y) % 2 ? 255 : 0;
+         return Rgba{v, v, v, 255};
+       }},
+      {"thin lines", false,  // black lines across every third column and every fifth row
+       [](int32_t x, int32_t y) {
+         const uint8_t v = (x % 3 == 0 || y % 5 == 0) ? 0 : 255;
+         return Rgba{v, uint8_t(255 - v), 255, 255};
+       }},
+      {"opaque dots", true,  // one opaque white pixel in each 2 x 2, the rest clear
+       [](int32_t x, int32_t y) {
+         return Rgba{255, 255, 255, uint8_t(x % 2 == 0 && y % 2 == 0 ? 255 : 0)};
+       }},
+  };
+  // The part of source pixel i that destination pixel d covers, along an axis reduced from
+  // `from` to `to` pixels.
+  auto overlap = [](int32_t i, int32_t d, int32_t from, int32_t to) {
+    const double lo = double(d) * from / to, hi = double(d + 1) * from / to;
+    return std::max(0.0, std::min(hi, double(i + 1)) - std::max(lo, double(i)));
+  };
+  const double kRounded = 0.51;  // half a level, and a hair for fixed-point weights
+  Picture* scratch = New(1, 1, true);
+  auto kept = [scratch](double alpha) {
+    scratch->SetPixel(0, 0, Rgba{255, 255, 255, uint8_t(std::lround(alpha))});
+    return scratch->Pixel(0, 0).a;
+  };
+  for (const Pattern& pattern : patterns) {
+    for (const Size& size : sizes) {
+      SCOPED_TRACE(std::string(pattern.name) + " " + std::to_string(size.fromWidth) + " x " +
+                   std::to_string(size.fromHeight) + " -> " + std::to_string(size.toWidth) +
+                   " x " + std::to_string(size.toHeight));
+      Picture* source = New(size.fromWidth, size.fromHeight, pattern.alpha);
+      for (int32_t y = 0; y < size.fromHeight; ++y)
+        for (int32_t x = 0; x < size.fromWidth; ++x) source->SetPixel(x, y, pattern.at(x, y));
+      Picture* target = New(size.toWidth, size.toHeight, pattern.alpha);
+      Draw(target, source, 0, 0, size.toWidth, size.toHeight, 0, 0, size.fromWidth,
+           size.fromHeight);
+      const double xScale = double(size.fromWidth) / size.toWidth;
+      const double yScale = double(size.fromHeight) / size.toHeight;
+      int wrong = 0;
+      for (int32_t dy = 0; dy < size.toHeight; ++dy) {
+        for (int32_t dx = 0; dx < size.toWidth; ++dx) {
+          // Alpha, and colours weighted by alpha, summed over the covered area.
+          double a = 0, r = 0, g = 0, b = 0;
+          const int32_t x0 = int32_t(dx * xScale), y0 = int32_t(dy * yScale);
+          for (int32_t y = y0; y < size.fromHeight && y < (dy + 1) * yScale; ++y) {
+            for (int32_t x = x0; x < size.fromWidth && x < (dx + 1) * xScale; ++x) {
+              const double w = overlap(x, dx, size.fromWidth, size.toWidth) *
+                               overlap(y, dy, size.fromHeight, size.toHeight);
+              const Rgba p = pattern.at(x, y);
+              a += w * p.a;
+              r += w * p.a * p.r;
+              g += w * p.a * p.g;
+              b += w * p.a * p.b;
+            }
+          }
+          const double want[] = {r / a, g / a, b / a, a / (xScale * yScale)};
+          const Rgba p = target->Pixel(dx, dy);
+          const int got[] = {p.r, p.g, p.b, p.a};
+          for (int c = 0; c < 4; ++c) {
+            const bool near =
+                std::fabs(got[c] - want[c]) <= kRounded || (c == 3 && got[c] == kept(want[c]));
+            if (near || ++wrong > 3) continue;
+            ADD_FAILURE() << "at " << dx << "," << dy << " channel " << c << ": " << got[c]
+                          << " where the average is " << want[c];
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
 }
 
 // Scaling weights sum to one: a uniform picture comes out as exactly its colour at any size,
