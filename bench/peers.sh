@@ -1,0 +1,251 @@
+#!/usr/bin/env bash
+# Times iconqox against the independent icon file tools on every real icon file, the same work
+# side by side and interleaved (each round runs every tool once, in a rotating order):
+#   family   whole-family decode to PNG: iconqox members --out, icns2png -x, Pillow (every size)
+#   member   the file's largest member to PNG: iconqox render --width W, icns2png -x -s W, Pillow
+#   write    a family from the same pictures: iconqox make, png2icns, Pillow's icns writer
+# and the peak memory (maximum resident set) of iconqox members --out on the largest file
+# against Pillow's whole-family decode. Prints medians in milliseconds and iconqox's ratio to
+# each peer (below 1: iconqox is faster).
+#   bench/peers.sh [ROUNDS]                 default 15
+#   ICONQOX=path/to/iconqox bench/peers.sh  default build/bin/iconqox
+# Every time is of a whole process, start-up included, as a user or a build script runs it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${1:-15}
+data=${ICON_SHARED_DATA_DIR:-$PWD/../shared/data}
+iconqox=${ICONQOX:-$PWD/build/bin/iconqox}
+python=/usr/bin/python3
+
+for tool in "$iconqox" icns2png png2icns "$python"; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "peers: $tool is missing (build the project; scripts/setup.sh installs the peers)" >&2
+    exit 2
+  fi
+done
+if ! "$python" -c "import PIL" 2>/dev/null; then
+  echo "peers: $python has no PIL (scripts/setup.sh installs python3-pil)" >&2
+  exit 2
+fi
+if ! compgen -G "$data/icns/*.icns" >/dev/null; then
+  echo "peers: no real icon files in $data/icns (set ICON_SHARED_DATA_DIR)" >&2
+  exit 2
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/iconqox-peers-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+exec "$python" - "$rounds" "$iconqox" "$work" "$data"/icns/*.icns <<'EOF'
+import os, shutil, statistics, subprocess, sys, time
+
+rounds, iconqox, work = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+files = sys.argv[4:]
+python = sys.executable
+
+# Pillow's side of each task, run as its own process like the other tools.
+PIL_FAMILY = r"""
+import sys
+from PIL import Image
+with Image.open(sys.argv[1]) as im:
+    for n, size in enumerate(sorted(im.info["sizes"])):
+        im.size = size
+        im.load()
+        im.save("%s/%d.png" % (sys.argv[2], n))
+"""
+PIL_MEMBER = r"""
+import sys
+from PIL import Image
+with Image.open(sys.argv[1]) as im:
+    w = int(sys.argv[2])
+    im.size = (w, w)
+    im.load()
+    im.save(sys.argv[3])
+"""
+PIL_WRITE = r"""
+import sys
+from PIL import Image
+images = [Image.open(p) for p in sys.argv[2:]]
+images.sort(key=lambda im: im.width)
+images[-1].save(sys.argv[1], append_images=images[:-1])
+"""
+
+
+def run(argv, quiet=True, peer=False):
+    """Runs argv to its end: (seconds, peak resident kilobytes). A failing peer gives None, a
+    failing iconqox stops the script."""
+    start = time.perf_counter()
+    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL if quiet else None,
+                             stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(child.pid, 0)
+    elapsed = time.perf_counter() - start
+    err = child.stderr.read()
+    child.stderr.close()
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0 and peer:
+        return None
+    if child.returncode != 0:
+        sys.exit("peers: %s failed (%d): %s" % (" ".join(argv), child.returncode,
+                                                err.decode(errors="replace").strip()))
+    return elapsed, usage.ru_maxrss
+
+
+def fresh(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
+
+
+def listed_sizes(path):
+    """(width, depth) of every square member icns2png lists."""
+    out = subprocess.run(["icns2png", "-l", path], capture_output=True, text=True).stdout
+    sizes = []
+    for line in out.splitlines():
+        words = line.split()
+        if len(words) >= 3 and "x" in words[1] and words[2].endswith("-bit"):
+            w, _, h = words[1].partition("x")
+            if w.isdigit() and w == h and int(w) > 0:
+                sizes.append((int(w), int(words[2][:-4])))
+    return sizes
+
+
+def pillow_sizes(path):
+    probe = ("import sys\nfrom PIL import Image\ntry:\n    im = Image.open(sys.argv[1])\n"
+             "    print(' '.join(str(w * s) for w, h, s in im.info['sizes']))\n"
+             "except Exception:\n    pass\n")
+    out = subprocess.run([python, "-c", probe, path], capture_output=True, text=True).stdout
+    return sorted({int(w) for w in out.split()})
+
+
+def prepare_write_inputs(path, name):
+    """RGBA PNGs of the file's sizes that every writer takes, and for iconqox the same pictures
+    as image and mask (black = opaque) pairs. Made once, not timed."""
+    folder = fresh(os.path.join(work, name + "-inputs"))
+    script = r"""
+import os, sys
+from PIL import Image
+path, folder = sys.argv[1], sys.argv[2]
+wanted = {16, 32, 48, 128, 256, 512, 1024}
+pictures = {}
+try:
+    with Image.open(path) as im:
+        for size in im.info["sizes"]:
+            if size[0] * size[2] in wanted:
+                im.size = size
+                im.load()
+                pictures[size[0] * size[2]] = im.convert("RGBA")
+except Exception:
+    pass
+for png in sorted(os.listdir(folder + "/icns2png")):
+    w, h, depth = png[:-4].rsplit("_", 1)[1].split("x")
+    if w == h and int(w) in wanted and int(w) not in pictures:
+        pictures[int(w)] = Image.open(folder + "/icns2png/" + png).convert("RGBA")
+for w, im in sorted(pictures.items()):
+    im.save("%s/%d.png" % (folder, w))
+    im.convert("RGB").save("%s/%d-image.png" % (folder, w))
+    im.getchannel("A").point(lambda a: 255 - a).save("%s/%d-mask.png" % (folder, w))
+    print(w)
+"""
+    # icns2png's extraction, best depth first, stands in where Pillow reads nothing.
+    fresh(os.path.join(folder, "icns2png"))
+    subprocess.run(["icns2png", "-x", "-o", folder + "/icns2png", path], capture_output=True)
+    keep = {}
+    for png in sorted(os.listdir(folder + "/icns2png")):
+        w, h, depth = png[:-4].rsplit("_", 1)[1].split("x")
+        if keep.get((w, h), ("", -1))[1] < int(depth):
+            keep[(w, h)] = (png, int(depth))
+    for png in os.listdir(folder + "/icns2png"):
+        if png not in {v[0] for v in keep.values()}:
+            os.remove(folder + "/icns2png/" + png)
+    out = subprocess.run([python, "-c", script, path, folder], capture_output=True, text=True,
+                         check=True).stdout
+    return folder, [int(w) for w in out.split()]
+
+
+def tasks_for(path):
+    name = os.path.basename(path)[:-5]
+    tasks = []
+    out = os.path.join(work, name)
+    readable = pillow_sizes(path)
+    family = {
+        "iconqox": lambda: [iconqox, "members", path, "--out", fresh(out + "-q")],
+        "icns2png": lambda: ["icns2png", "-x", "-o", fresh(out + "-i"), path],
+    }
+    if readable:
+        family["Pillow"] = lambda: [python, "-c", PIL_FAMILY, path, fresh(out + "-p")]
+    tasks.append(("family", family))
+    listed = listed_sizes(path)
+    best = max((w for w, d in listed if d == 32), default=0)
+    depth = 32 if best else max((d for w, d in listed), default=0)
+    if not best:
+        best = max((w for w, d in listed if d == depth), default=0)
+    if best:
+        member = {
+            "iconqox": lambda: [iconqox, "render", path, "--width", str(best), "--out",
+                                out + "-q.png"],
+            "icns2png": lambda: ["icns2png", "-x", "-s", str(best), "-d", str(depth), "-o",
+                                 fresh(out + "-i1"), path],
+        }
+        if best in readable:
+            member["Pillow"] = lambda: [python, "-c", PIL_MEMBER, path, str(best),
+                                        out + "-p.png"]
+        tasks.append(("member %d" % best, member))
+    inputs, widths = prepare_write_inputs(path, name)
+    if widths:
+        pairs = []
+        for w in widths:
+            pairs += ["--image", "%s/%d-image.png" % (inputs, w), "--mask",
+                      "%s/%d-mask.png" % (inputs, w)]
+        rgba = ["%s/%d.png" % (inputs, w) for w in widths]
+        tasks.append(("write " + ",".join(map(str, widths)), {
+            "iconqox": lambda: [iconqox, "make", "--out", out + "-q.icns"] + pairs,
+            "png2icns": lambda: ["png2icns", out + "-i.icns"] + rgba,
+            "Pillow": lambda: [python, "-c", PIL_WRITE, out + "-p.icns"] + rgba,
+        }))
+    return name, tasks
+
+
+print("%d rounds, interleaved; median milliseconds per run; ratio = iconqox / peer" % rounds)
+print("%-28s %-22s %9s %9s %9s %9s %9s" % ("file", "work", "iconqox", "icns2png", "Pillow",
+                                          "/icns2png", "/Pillow"))
+worst = 0.0
+for path in files:
+    name, tasks = tasks_for(path)
+    for label, tools in tasks:
+        order = list(tools)
+        times = {tool: [] for tool in order}
+        for r in range(rounds):
+            for tool in order[r % len(order):] + order[:r % len(order)]:
+                if times[tool] is None:
+                    continue
+                got = run(tools[tool](), peer=tool != "iconqox")
+                times[tool] = None if got is None else times[tool] + [got[0]]
+        failed = [tool for tool, t in times.items() if t is None]
+        median = {tool: statistics.median(t) * 1000 for tool, t in times.items() if t}
+        peer = "icns2png" if "icns2png" in tools else "png2icns"
+        cells = [median["iconqox"], median.get(peer), median.get("Pillow")]
+        ratios = [median["iconqox"] / m if m else None for m in cells[1:]]
+        worst = max([worst] + [r for r in ratios if r])
+
+        def shown(tool, value, digits="%.2f"):
+            if tool in failed:
+                return "fails"
+            return digits % value if value else "n/a"
+        print("%-28s %-22s %9.2f %9s %9s %9s %9s" % (
+            name, label, cells[0], shown(peer, cells[1]), shown("Pillow", cells[2]),
+            shown(peer, ratios[0]), shown("Pillow", ratios[1])))
+print("(the write peer is png2icns; n/a: that peer does not read the file or has no such "
+      "member; fails: it exits with an error or a signal on that file)")
+print("largest ratio: %.2f" % worst)
+
+largest = max(files, key=os.path.getsize)
+name = os.path.basename(largest)[:-5]
+peaks = {"iconqox": [], "Pillow": []}
+for r in range(max(3, rounds // 3)):
+    peaks["iconqox"].append(run([iconqox, "members", largest, "--out",
+                                 fresh(os.path.join(work, "peak-q"))])[1])
+    peaks["Pillow"].append(run([python, "-c", PIL_FAMILY, largest,
+                                fresh(os.path.join(work, "peak-p"))])[1])
+q, p = max(peaks["iconqox"]), max(peaks["Pillow"])
+print("peak memory, whole-family decode of %s: iconqox members --out %d KiB, Pillow %d KiB, "
+      "ratio %.2f" % (name, q, p, q / p))
+EOF
