@@ -1,6 +1,7 @@
 #include "ScriptSession.h"
 
 #include <ostream>
+#include <vector>
 
 #include "CoreFoundation.h"
 #include "CoreGraphics.h"
@@ -123,16 +124,17 @@ bool MergeMask(const host::Value& picture, const host::Value& mask) {
   }
   host::Picture* imageMask = image->hasAlpha() ? nullptr : image->Mask(true);
   if (!image->hasAlpha() && imageMask == nullptr) return false;
+  const int32_t width = image->width();
+  std::vector<host::Rgba> levels(static_cast<size_t>(width)), row(static_cast<size_t>(width));
   for (int32_t y = 0; y < image->height(); ++y) {
-    for (int32_t x = 0; x < image->width(); ++x) {
-      const uint8_t level = grey->Pixel(x, y).r;
-      if (imageMask != nullptr) {
-        imageMask->SetPixel(x, y, host::Rgba{level, level, level, 255});
-      } else {
-        host::Rgba pixel = image->Pixel(x, y);
-        pixel.a = uint8_t(255 - level);
-        image->SetPixel(x, y, pixel);
-      }
+    grey->ReadRow(0, y, width, levels.data());
+    if (imageMask != nullptr) {
+      for (host::Rgba& level : levels) level = host::Rgba{level.r, level.r, level.r, 255};
+      imageMask->WriteRow(0, y, width, levels.data());
+    } else {
+      image->ReadRow(0, y, width, row.data());
+      for (size_t x = 0; x < row.size(); ++x) row[x].a = uint8_t(255 - levels[x].r);
+      image->WriteRow(0, y, width, row.data());
     }
   }
   return true;
