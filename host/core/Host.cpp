@@ -170,10 +170,22 @@ REALclassRef Host::ClassRef(const std::string& className) {
   return ref.get();
 }
 
+// Entry points that hosts offer only from a version on; older hosts answer null for them.
+struct NewerEntryPoint {
+  const char* name;
+  double since;
+};
+constexpr NewerEntryPoint kNewerEntryPoints[] = {
+    {"REALBuildStringWithEncoding", 2012.0},
+};
+
 void* Host::Resolve(const char* name) {
   lookups_.push_back(name);
   if (config_.withheld.count(name) != 0) return nullptr;
   if (!config_.version && std::strcmp(name, "REALGetRBVersion") == 0) return nullptr;
+  for (const NewerEntryPoint& newer : kNewerEntryPoints) {
+    if (std::strcmp(name, newer.name) == 0 && config_.VersionOrZero() < newer.since) return nullptr;
+  }
   return FindEntryPoint(name);
 }
 

@@ -1,6 +1,8 @@
 // Objects: instances, references, class references, properties by name, exceptions and
 // memoryblocks.
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/EntryPoints.h"
 #include "host/Host.h"
@@ -12,6 +14,10 @@ namespace {
 
 // Memoryblocks above this size fail as the host's allocation would.
 constexpr int32_t kMaxMemoryBlockSize = 256 << 20;
+
+// Test setting: every memoryblock reports this size (a negative one, say) to
+// "memoryBlockGetSize", whatever its real size.
+constexpr const char* kReportedSizeSetting = "memoryBlockReportedSize";
 
 bool CheckName(const char* entryPoint, const char* name) {
   if (name != nullptr) return true;
@@ -164,7 +170,10 @@ int32_t MemoryBlockSize(REALmemoryBlock handle) {
   if (handle != nullptr && block == nullptr && IsLiveObject(handle)) {
     ReportViolation("memoryBlockGetSize", "is given an object that is no memoryblock");
   }
-  return block ? static_cast<int32_t>(block->size()) : 0;
+  if (block == nullptr) return 0;
+  std::string reported = CurrentConfig().Setting(kReportedSizeSetting);
+  if (!reported.empty()) return static_cast<int32_t>(std::strtol(reported.c_str(), nullptr, 10));
+  return static_cast<int32_t>(block->size());
 }
 
 const bool registered = ProvideEntryPoints({

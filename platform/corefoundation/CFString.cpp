@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "CFStringObject.h"
+#include "Normalization.h"
+#include "TextEncodings.h"
 #include "Unicode.h"
 
 namespace platform::cf {
@@ -45,14 +47,11 @@ extern "C" CFStringRef CFStringMakeConstantString(const char* utf8) try {
 
 extern "C" CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text,
                                                  CFStringEncoding encoding) try {
-  if (!text) return nullptr;
-  if (encoding == kCFStringEncodingASCII) {
-    for (const char* p = text; *p; ++p)
-      if (static_cast<unsigned char>(*p) >= 0x80) return nullptr;
-  } else if (encoding != kCFStringEncodingUTF8) {
-    return nullptr;
-  }
-  return platform::cf::NewStringFromUtf8(text);
+  if (!text || platform::cf::EncodingUnitWidth(encoding) == 0) return nullptr;
+  std::u16string units;
+  size_t length = platform::cf::CStringLength(text, encoding);
+  if (!platform::cf::DecodeText(text, length, encoding, units)) return nullptr;
+  return new __CFString(std::move(units));
 } catch (const std::exception&) {
   return nullptr;
 }
@@ -81,18 +80,36 @@ extern "C" void CFStringGetCharacters(CFStringRef string, CFRange range, UniChar
 
 extern "C" Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize,
                                       CFStringEncoding encoding) try {
-  if (!buffer || bufferSize < 1) return false;
-  std::string text;
-  if (!platform::cf::StringToUtf8(string, text)) return false;
-  if (encoding == kCFStringEncodingASCII) {
-    for (char c : text)
-      if (static_cast<unsigned char>(c) >= 0x80) return false;
-  } else if (encoding != kCFStringEncodingUTF8) {
+  const __CFString* s = As<__CFString>(string, kStringTypeID);
+  size_t terminator = platform::cf::EncodingUnitWidth(encoding);
+  if (!s || !buffer || bufferSize < 1 || terminator == 0) return false;
+  std::string bytes;
+  if (!platform::cf::EncodeText(s->units, encoding, bytes)) return false;
+  if (size_t(bufferSize) < terminator || bytes.size() > size_t(bufferSize) - terminator) {
     return false;
   }
-  if (text.size() >= size_t(bufferSize)) return false;
-  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  std::memset(buffer + bytes.size(), 0, terminator);
   return true;
 } catch (const std::exception&) {
   return false;
+}
+
+extern "C" CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex maxLength,
+                                                        CFStringRef string) try {
+  const __CFString* s = As<__CFString>(string, kStringTypeID);
+  if (!s || maxLength < 0 || (maxLength > 0 && s->units.size() > size_t(maxLength))) {
+    return nullptr;
+  }
+  return new __CFString(s->units, /*immortal=*/false, /*isMutable=*/true);
+} catch (const std::exception&) {
+  return nullptr;
+}
+
+extern "C" void CFStringNormalize(CFMutableStringRef string, CFStringNormalizationForm form) try {
+  __CFString* s = const_cast<__CFString*>(As<__CFString>(string, kStringTypeID));
+  if (!s || !s->isMutable) return;
+  std::u16string normalized;
+  if (platform::cf::NormalizeText(s->units, form, normalized)) s->units = std::move(normalized);
+} catch (const std::exception&) {  // the string keeps its text
 }

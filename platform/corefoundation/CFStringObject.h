@@ -6,9 +6,12 @@
 #include "CFObject.h"
 
 struct __CFString : platform::cf::Object {
-  explicit __CFString(std::u16string text, bool immortal = false)
-      : Object(platform::cf::kStringTypeID, immortal), units(std::move(text)) {}
+  explicit __CFString(std::u16string text, bool immortal = false, bool isMutable = false)
+      : Object(platform::cf::kStringTypeID, immortal),
+        units(std::move(text)),
+        isMutable(isMutable) {}
   std::u16string units;
+  const bool isMutable;  // made by CFStringCreateMutableCopy: CFStringNormalize may change it
 };
 
 namespace platform::cf {

@@ -38,9 +38,27 @@ using CFBundleRef = __CFBundle*;
 #define kCFAllocatorDefault (static_cast<CFAllocatorRef>(nullptr))
 #define kCFAllocatorSystemDefault (static_cast<CFAllocatorRef>(nullptr))
 
+// UTF-16 and UTF-32 without a stated byte order are in host order.
 enum : CFStringEncoding {
+  kCFStringEncodingMacRoman = 0,
+  kCFStringEncodingUnicode = 0x0100,
+  kCFStringEncodingUTF16 = 0x0100,
+  kCFStringEncodingISOLatin1 = 0x0201,
+  kCFStringEncodingWindowsLatin1 = 0x0500,
   kCFStringEncodingASCII = 0x0600,
   kCFStringEncodingUTF8 = 0x08000100,
+  kCFStringEncodingUTF32 = 0x0C000100,
+  kCFStringEncodingUTF16BE = 0x10000100,
+  kCFStringEncodingUTF16LE = 0x14000100,
+  kCFStringEncodingUTF32BE = 0x18000100,
+  kCFStringEncodingUTF32LE = 0x1C000100,
+};
+
+enum CFStringNormalizationForm : CFIndex {
+  kCFStringNormalizationFormD = 0,
+  kCFStringNormalizationFormKD = 1,
+  kCFStringNormalizationFormC = 2,
+  kCFStringNormalizationFormKC = 3,
 };
 
 enum CFURLPathStyle : CFIndex {
@@ -58,8 +76,15 @@ CFTypeID CFStringGetTypeID(void);
 CFTypeID CFURLGetTypeID(void);
 CFTypeID CFBundleGetTypeID(void);
 
+// Puts the object into the innermost autorelease pool of the calling thread, which releases it
+// once when the pool goes. Without a pool the object is leaked (and counted, see
+// platform::AutoreleasedWithoutPoolCount).
+CFTypeRef CFAutorelease(CFTypeRef object);
+
 // Strings. CFSTR gives an immortal string, one per distinct text, that retain and release do
-// not touch. Only UTF-8 and ASCII are understood here; other encodings give null.
+// not touch. Every encoding above is understood (through ICU); others give null, and so do
+// bytes that are no valid text of the encoding. A C string ends at its first zero unit: one
+// zero byte, or two or four zero bytes in the UTF-16 and UTF-32 encodings.
 CFStringRef CFStringMakeConstantString(const char* utf8);
 #define CFSTR(text) CFStringMakeConstantString("" text "")
 CFStringRef CFStringCreateWithCString(CFAllocatorRef allocator, const char* text,
@@ -68,9 +93,15 @@ CFStringRef CFStringCreateWithCharacters(CFAllocatorRef allocator, const UniChar
                                          CFIndex count);
 CFIndex CFStringGetLength(CFStringRef string);
 void CFStringGetCharacters(CFStringRef string, CFRange range, UniChar* buffer);
-// Writes the text and a terminating 0; false when it does not fit in bufferSize bytes.
+// Writes the text and a terminating zero unit; false when it does not fit in bufferSize bytes
+// or a character has no form in the encoding.
 Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize,
                            CFStringEncoding encoding);
+// A new mutable string with the text; maxLength 0 sets no limit, a longer text gives null.
+CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef allocator, CFIndex maxLength,
+                                             CFStringRef string);
+// Normalises a string made by CFStringCreateMutableCopy in place; other strings are left alone.
+void CFStringNormalize(CFMutableStringRef string, CFStringNormalizationForm form);
 
 // URLs of file-system paths.
 CFURLRef CFURLCreateFromFSRef(CFAllocatorRef allocator, const FSRef* ref);
@@ -104,4 +135,20 @@ long LiveCFObjectCount();
 long LiveLoadedBundleCount();
 // The loader's message for the last CFBundleLoadExecutable that failed, or "".
 const char* LastBundleLoadError();
+
+// Autorelease pools of the calling thread, innermost last; Core Foundation and Foundation
+// objects share them. Push gives the new pool's token. Autorelease puts an object with the
+// function that releases it into the innermost pool (without a pool it is leaked and counted).
+// Pop releases what went into that pool and into every pool pushed after it, and takes them off
+// the stack; a pool pushed with an owner has the owner released when an outer pool takes it
+// off. A token no longer on the stack is ignored.
+using AutoreleasePoolToken = unsigned long;
+using AutoreleaseFunction = void (*)(const void* object);
+AutoreleasePoolToken PushAutoreleasePool(const void* owner = nullptr,
+                                         AutoreleaseFunction releaseOwner = nullptr);
+void Autorelease(const void* object, AutoreleaseFunction release);
+void PopAutoreleasePool(AutoreleasePoolToken token);
+long AutoreleasePoolDepth();
+// Objects autoreleased while the thread had no pool: leaked, as the platform would leak them.
+long AutoreleasedWithoutPoolCount();
 }  // namespace platform

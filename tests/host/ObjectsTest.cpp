@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <new>
 
 #include "FileManager.h"
 #include "host/Object.h"
@@ -79,6 +80,20 @@ TEST_F(ObjectsTest, MemoryBlocksAreZeroFilledAndSized) {
   EXPECT_TRUE(ViolationReported("newMemoryBlock", "-1 bytes"));
   Unlock(block);
   Unlock(empty);
+}
+
+TEST_F(ObjectsTest, TestSettingsMakeBlocksMisreportTheirSizeOrFail) {
+  auto newBlock = HostApi<hostapi::newMemoryBlock>("newMemoryBlock");
+  auto size = HostApi<hostapi::memoryBlockGetSize>("memoryBlockGetSize");
+  host().SetSetting("memoryBlockReportedSize", "-8");
+  REALmemoryBlock block = newBlock(4);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(size(block), -8);
+  host().InjectFailure("newMemoryBlock", 1);
+  EXPECT_EQ(newBlock(4), nullptr);
+  host().InjectFailure("newMemoryBlock", 1, /*throwsOutOfMemory=*/true);
+  EXPECT_THROW(newBlock(4), std::bad_alloc);
+  Unlock(block);
 }
 
 TEST_F(ObjectsTest, StaleAndForeignHandlesAreReportedNotUsed) {

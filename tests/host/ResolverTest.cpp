@@ -51,7 +51,7 @@ TEST_F(ResolverTest, WithheldNamesAndAMissingVersionGiveNull) {
   RestartHost(config, "");
   EXPECT_EQ(HostResolveEntryPoint("REALGetRBVersion"), nullptr);
   EXPECT_EQ(HostResolveEntryPoint("REALBuildString"), nullptr);
-  EXPECT_NE(HostResolveEntryPoint("REALBuildStringWithEncoding"), nullptr);
+  EXPECT_NE(HostResolveEntryPoint("REALGetStringEncoding"), nullptr);
   host().Offer("REALBuildString");
   EXPECT_NE(HostResolveEntryPoint("REALBuildString"), nullptr);
 

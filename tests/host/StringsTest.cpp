@@ -150,6 +150,17 @@ TEST_F(StringsTest, GivesANewCFStringOfTheCharacters) {
   Unlock(raw);
 }
 
+TEST_F(StringsTest, BuildingWithAnEncodingIsOfferedFrom2012On) {
+  for (double version : {2011.04, 2012.0, 2015.0}) {
+    host::Config config;
+    config.version = version;
+    RestartHost(config, "");
+    bool offered = HostResolveEntryPoint("REALBuildStringWithEncoding") != nullptr;
+    EXPECT_EQ(offered, version >= 2012.0) << version;
+    EXPECT_NE(HostResolveEntryPoint("REALBuildString"), nullptr) << version;
+  }
+}
+
 TEST_F(StringsTest, BadLengthsAreRefused) {
   auto build = HostApi<hostapi::REALBuildString>("REALBuildString");
   EXPECT_EQ(build("abc", -1), nullptr);

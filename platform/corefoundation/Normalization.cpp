@@ -1,0 +1,42 @@
+#include "Normalization.h"
+
+#include <unicode/unorm2.h>
+
+#include <climits>
+
+namespace platform::cf {
+namespace {
+
+const UNormalizer2* Normalizer(CFStringNormalizationForm form, UErrorCode* status) {
+  switch (form) {
+    case kCFStringNormalizationFormD: return unorm2_getNFDInstance(status);
+    case kCFStringNormalizationFormKD: return unorm2_getNFKDInstance(status);
+    case kCFStringNormalizationFormC: return unorm2_getNFCInstance(status);
+    case kCFStringNormalizationFormKC: return unorm2_getNFKCInstance(status);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool NormalizeText(const std::u16string& units, CFStringNormalizationForm form,
+                   std::u16string& out) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* normalizer = Normalizer(form, &status);
+  if (normalizer == nullptr || U_FAILURE(status) || units.size() > INT32_MAX / 32) return false;
+  const UChar* source = reinterpret_cast<const UChar*>(units.data());
+  int32_t sourceLength = static_cast<int32_t>(units.size());
+  int32_t needed = unorm2_normalize(normalizer, source, sourceLength, nullptr, 0, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return false;
+  std::u16string normalized(size_t(needed) + 1, u'\0');
+  status = U_ZERO_ERROR;
+  int32_t written = unorm2_normalize(normalizer, source, sourceLength,
+                                     reinterpret_cast<UChar*>(&normalized[0]),
+                                     static_cast<int32_t>(normalized.size()), &status);
+  if (U_FAILURE(status) || written < 0 || written > needed) return false;
+  normalized.resize(size_t(written));
+  out = std::move(normalized);
+  return true;
+}
+
+}  // namespace platform::cf
