@@ -40,7 +40,7 @@ ObjCThrown::~ObjCThrown() {
 
 NSException* ObjCThrown::exception() const { return dynamic_cast<NSException*>(object_); }
 
-void ObjCThrow(NSObject* object) { throw ObjCThrown(object); }
+void ObjCThrown::Throw(NSObject* object) { throw ObjCThrown(object); }
 
 NSException::NSException(NSString* name, NSString* reason, NSDictionary* userInfo)
     : name_(static_cast<NSString*>(Retained(name))),
@@ -65,7 +65,7 @@ void NSException::raise(NSString* name, NSString* reason) {
   exception->raise();
 }
 
-void NSException::raise() { ObjCThrow(this); }
+void NSException::raise() { ObjCThrown::Throw(this); }
 
 bool NSException::respondsToSelector(SEL selector) { return FindMethod(selector) != nullptr; }
 

@@ -115,7 +115,7 @@ std::string Prefix() {
 
 }  // namespace
 
-void NSLog(const char* format, ...) {
+extern "C" void NSLog(const char* format, ...) {
   if (format == nullptr) return;
   va_list args;
   va_start(args, format);

@@ -74,7 +74,7 @@ std::string NSString::description() const {
   return text ? text : "";
 }
 
-NSString* NSStringConstant(const char* utf8) {
+NSString* NSString::constantWithUTF8String(const char* utf8) {
   if (utf8 == nullptr) return nullptr;
   static std::mutex lock;
   static auto* interned = new std::unordered_map<std::string, NSString*>;  // immortal
@@ -83,7 +83,7 @@ NSString* NSStringConstant(const char* utf8) {
   if (it != interned->end()) return it->second;
   CFStringRef string = CFStringMakeConstantString(utf8);  // immortal too
   if (string == nullptr) return nullptr;
-  NSString* made = new NSString(string, NSString::Immortal{});
+  NSString* made = new NSString(string, Immortal{});
   interned->emplace(utf8, made);
   return made;
 }

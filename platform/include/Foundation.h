@@ -86,6 +86,8 @@ class NSString : public NSObject {
   static NSString* stringWithUTF8String(const char* text);
   static NSString* stringWithCFString(CFStringRef string);
   static NSString* stringWithCharacters(const UniChar* units, size_t count);
+  // @"text": one immortal string per distinct text (see NSSTR).
+  static NSString* constantWithUTF8String(const char* utf8);
 
   CFStringRef CFString() const { return string_; }  // borrowed
   CFIndex length() const;
@@ -102,15 +104,12 @@ class NSString : public NSObject {
   ~NSString() override;
 
  private:
-  friend NSString* NSStringConstant(const char* utf8);
   CFStringRef string_;
   mutable std::string utf8_;
   mutable bool utf8Made_ = false;
 };
 
-// @"text": one immortal string per distinct text.
-NSString* NSStringConstant(const char* utf8);
-#define NSSTR(text) NSStringConstant("" text "")
+#define NSSTR(text) NSString::constantWithUTF8String("" text "")
 
 // Keys are strings; keys and values are retained.
 class NSDictionary : public NSObject {
@@ -148,10 +147,12 @@ class ObjCThrown {
   NSObject* object() const { return object_; }
   NSException* exception() const;  // null when the thrown object is no NSException
 
+  // @throw object.
+  [[noreturn]] static void Throw(NSObject* object);
+
  private:
   NSObject* object_;
 };
-[[noreturn]] void ObjCThrow(NSObject* object);
 
 class NSException : public NSObject {
  public:
@@ -187,7 +188,7 @@ class NSException : public NSObject {
 // One line on standard error ("date process[pid] message") and the message in the system log
 // (syslog). The format is UTF-8 text; %@ takes an NSObject* and prints its description, "(null)"
 // for nil; the other conversions are printf's. A line feed ends the message unless it ends in one.
-void NSLog(const char* format, ...);
+extern "C" void NSLog(const char* format, ...);
 
 namespace platform {
 

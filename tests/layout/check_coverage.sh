@@ -12,11 +12,16 @@ awk '$2 == "built" || $2 == "partial" {print $1}' "$work/listed" | sort -u >"$wo
 awk '$2 == "not-yet" {print $1}' "$work/listed" | sort -u >"$work/pending"
 awk '{print $1}' "$work/listed" | sort -u >"$work/names"
 
-defined() { nm -D --defined-only "$1" | awk '{print $NF}' | grep -v '^_' | sort -u; }
+# C functions by name; C++ classes of the platform (Foundation's, AppKit's) by class name: a
+# class is defined when the library defines one of its members, imported when the plug-in
+# imports one.
+classes() { nm -DC "$@" | sed 's/^[0-9a-f ]* [A-Za-z] //' | sed -n 's/^\([A-Z][A-Za-z0-9_]*\)::.*/\1/p'; }
+defined() { { nm -D --defined-only "$1" | awk '{print $NF}' | grep -v '^_'; classes --defined-only "$1"; } | sort -u; }
 defined "$platform" >"$work/platform"
 defined "$quickdraw" >"$work/quickdraw"
 sort -u "$work/platform" "$work/quickdraw" >"$work/defined"
-nm -D --undefined-only "$plugin" | awk '{print $NF}' | sed 's/@.*//' | sort -u >"$work/imports"
+{ nm -D --undefined-only "$plugin" | awk '{print $NF}' | sed 's/@.*//'; classes --undefined-only "$plugin"; } |
+  sort -u >"$work/imports"
 
 status=0
 report() {

@@ -129,7 +129,7 @@ TEST_F(Foundation, AThrownExceptionOutlivesThePoolItWasMadeIn) {
   // Any object can be thrown; only an NSException answers exception().
   NSObject* object = NSObject::alloc();
   try {
-    ObjCThrow(object);
+    ObjCThrown::Throw(object);
   } catch (const ObjCThrown& thrown) {
     EXPECT_EQ(thrown.object(), object);
     EXPECT_EQ(object->retainCount(), 2) << "held while in flight";
