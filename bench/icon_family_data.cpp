@@ -4,6 +4,7 @@
 #include "bench/support/MemcpyBaseline.h"
 #include "IconServices.h"
 #include "testkit/IconFamilyBuilder.h"
+#include "testkit/TestData.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,7 +93,8 @@ void RegisterAll() {
     }
   }
   // JPEG 2000 as a real file holds it.
-  const Bytes odd = ReadFileBytes(std::string(ICON_SHARED_DATA_DIR) + "/icns/odd_jp2_icnv_7zicon.icns");
+  const std::string oddFile = testsupport::SharedDataFile("icns/odd_jp2_icnv_7zicon.icns");
+  const Bytes odd = oddFile.empty() ? Bytes() : ReadFileBytes(oddFile);
   if (odd.size() == 72410) {
     Register("jpeg2000", kIcon256PixelARGBData, Bytes(odd.begin() + 30768 + 8, odd.begin() + 30768 + 11462));
     Register("jpeg2000", kIcon512PixelARGBData, Bytes(odd.begin() + 42230 + 8, odd.begin() + 42230 + 30168));

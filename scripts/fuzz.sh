@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${FUZZ_BUILD_DIR:-$PWD/build-fuzz}
-data=${ICON_SHARED_DATA_DIR:-$PWD/../shared/data}
+data=${ICON_SHARED_DATA_DIR:-../shared/data}
+[[ $data = /* ]] || data=$PWD/$data
 
 bash scripts/setup.sh
 cmake --preset fuzz -B "$build" >/dev/null

@@ -12,13 +12,14 @@
 
 #include "IconServices.h"
 #include "MemoryManager.h"
+#include "testkit/TestData.h"
 
 namespace membertest {
 namespace {
 
 std::vector<host::Rgba> ReadTable(int tableId) {
   const std::string path =
-      std::string(ICON_SHARED_DATA_DIR) + "/cluts/clut" + std::to_string(tableId) + ".csv";
+      testsupport::RepositoryDataDir() + "/cluts/clut" + std::to_string(tableId) + ".csv";
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::vector<host::Rgba> colours;

@@ -200,7 +200,7 @@ TEST_F(IconqoxMembers, FailsWithOneLineReasons) {
 // Services answers for the member.
 TEST_F(IconqoxMembers, RealFiles) {
   if (tooltest::SharedIcns("classic_legacy_qt.icns").empty()) {
-    GTEST_SKIP() << "shared icon files not found under " ICON_SHARED_DATA_DIR;
+    GTEST_SKIP() << testsupport::SharedDataMissing("icns/classic_legacy_qt.icns");
   }
   struct Case {
     const char* file;

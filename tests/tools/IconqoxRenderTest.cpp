@@ -159,7 +159,8 @@ TEST_F(IconqoxRender, FailsWithOneLineReasons) {
 // answers it; every shared file gives an icon at 32.
 TEST_F(IconqoxRender, RealFiles) {
   const std::string javaApp = tooltest::SharedIcns("classic_genericjavaapp.icns");
-  if (javaApp.empty()) GTEST_SKIP() << "shared icon files not found under " ICON_SHARED_DATA_DIR;
+  if (javaApp.empty())
+    GTEST_SKIP() << testsupport::SharedDataMissing("icns/classic_genericjavaapp.icns");
   const std::string png = scratch_.Path("image.png");
   ToolRun run = RunIconqox({"render", javaApp, "--width", "32", "--what", "image", "--out", png});
   ASSERT_EQ(run.status, 0) << run.err;

@@ -89,8 +89,7 @@ void SavePng(const host::Value& picture, const std::string& path) {
 }
 
 std::string SharedIcns(const std::string& name) {
-  const std::string path = std::string(ICON_SHARED_DATA_DIR) + "/icns/" + name;
-  return FileExists(path) ? path : std::string();
+  return testsupport::SharedDataFile("icns/" + name);
 }
 
 }  // namespace tooltest

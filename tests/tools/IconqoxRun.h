@@ -12,6 +12,7 @@
 #include "host/Host.h"
 #include "host/pictures/PixelStore.h"
 #include "host/Value.h"
+#include "testkit/TestData.h"
 #include "tests/support/ToolRun.h"
 
 namespace tooltest {

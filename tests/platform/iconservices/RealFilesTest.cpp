@@ -13,11 +13,13 @@
 #include <cstdlib>
 #include <map>
 
+#include "testkit/TestData.h"
+
 namespace {
 
 using namespace icnstest;
 
-std::string DataDir() { return std::string(ICON_SHARED_DATA_DIR) + "/icns/"; }
+std::string DataDir() { return testsupport::SharedDataDir() + "/icns/"; }
 
 struct StoredElement {
   const char* type;
@@ -78,7 +80,7 @@ class RealFilesTest : public ::testing::Test {
   void SetUp() override {
     for (const RealFile& file : RealFiles()) {
       Bytes bytes = ReadFileBytes(DataDir() + file.name);
-      if (bytes.empty()) GTEST_SKIP() << "real icon files not found in " << DataDir();
+      if (bytes.empty()) GTEST_SKIP() << testsupport::SharedDataMissing("icns/" + std::string(file.name));
       files_[file.name] = std::move(bytes);
     }
     handlesBefore_ = platform::LiveHandleCount();
@@ -193,7 +195,7 @@ TEST_F(RealFilesTest, CodedMembersAgreeWithOtherCodingsOfTheSamePicture) {
 
 TEST_F(RealFilesTest, RunLengthColourMatchesTheIndexedMemberThroughTheStandardTable) {
   std::vector<std::array<int, 3>> table(256);
-  std::ifstream csv(std::string(ICON_SHARED_DATA_DIR) + "/cluts/clut72.csv");
+  std::ifstream csv(testsupport::RepositoryDataDir() + "/cluts/clut72.csv");
   ASSERT_TRUE(csv) << "colour table 72 missing";
   std::string line;
   std::getline(csv, line);

@@ -1,7 +1,11 @@
-// The standard colour tables against the shared data, and colour table ownership.
+// The standard colour tables against the repository's table data (itself held to the shared
+// data when that is present), and colour table ownership.
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "QuickDrawTesting.h"
+#include "testkit/TestData.h"
 
 namespace qdtest {
 namespace {
@@ -14,7 +18,23 @@ ColorSpec EntryOf(CTabHandle table, int i) {
   return spec;
 }
 
-TEST_F(ColorTables, StandardTablesEqualTheSharedDataEntryByEntry) {
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(ColorTables, RepositoryCopyMatchesTheSharedData) {
+  for (int id : {33, 40, 68, 72}) {
+    const std::string name = "cluts/clut" + std::to_string(id) + ".csv";
+    const std::string shared = testsupport::SharedDataFile(name);
+    if (shared.empty()) GTEST_SKIP() << testsupport::SharedDataMissing(name);
+    const std::string ours = FileText(testsupport::RepositoryDataDir() + "/" + name);
+    EXPECT_FALSE(ours.empty()) << name;
+    EXPECT_EQ(ours, FileText(shared)) << name;
+  }
+}
+
+TEST_F(ColorTables, StandardTablesEqualTheTableDataEntryByEntry) {
   for (int id : {33, 40, 68, 72}) {
     SCOPED_TRACE("table " + std::to_string(id));
     const std::vector<TableEntry> expected = StandardTableFromData(id);

@@ -6,10 +6,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "testkit/TestData.h"
+
 namespace qdtest {
 
 std::vector<TableEntry> StandardTableFromData(int id) {
-  const std::string path = ICON_SHARED_DATA_DIR "/cluts/clut" + std::to_string(id) + ".csv";
+  const std::string path =
+      testsupport::RepositoryDataDir() + "/cluts/clut" + std::to_string(id) + ".csv";
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::string line;

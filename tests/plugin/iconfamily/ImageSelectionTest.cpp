@@ -18,6 +18,7 @@
 #include "host/pictures/PicturePng.h"
 #include "tests/support/ApplicationKindTest.h"
 #include "testkit/FamilyBuilding.h"
+#include "testkit/TestData.h"
 #include "tests/support/HostTest.h"
 #include "tests/support/MemberTesting.h"
 
@@ -38,9 +39,9 @@ constexpr int32_t kMissing = noIconDataAvailableErr;
 // The colour the 8-bit members use: an index of the standard 8-bit table.
 constexpr int kIcs8Index = 5;
 
-// The standard 8-bit table's colour at index, read from the shared colour-table data.
+// The standard 8-bit table's colour at index, read from the repository's colour-table data.
 Rgba StandardColor8(int index) {
-  std::ifstream csv(std::string(ICON_SHARED_DATA_DIR) + "/cluts/clut72.csv");
+  std::ifstream csv(testsupport::RepositoryDataDir() + "/cluts/clut72.csv");
   std::string line;
   std::getline(csv, line);  // header
   while (std::getline(csv, line)) {
