@@ -13,7 +13,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-15}
-data=${ICON_SHARED_DATA_DIR:-$PWD/../shared/data}
+data=${ICON_SHARED_DATA_DIR:-../shared/data}
+[[ $data = /* ]] || data=$PWD/$data
 iconqox=${ICONQOX:-$PWD/build/bin/iconqox}
 python=/usr/bin/python3
 

@@ -19,6 +19,7 @@
 #include "host/Host.h"
 #include "host/pictures/Picture.h"
 #include "host/pictures/PicturePng.h"
+#include "testkit/TestData.h"
 #include "tools/iconqox/ScriptSession.h"
 
 extern char** environ;
@@ -58,7 +59,7 @@ std::vector<char> ElementPayload(const std::vector<char>& file, const char* type
 
 // A 1024-pixel picture with alpha to save: the real file's 1024 member, or a drawn disc.
 host::Picture* IconPicture(bool* real) {
-  std::ifstream in(std::string(ICON_SHARED_DATA_DIR) + "/icns/modern_iconutil_squeak.icns",
+  std::ifstream in(testsupport::SharedDataFile("icns/modern_iconutil_squeak.icns"),
                    std::ios::binary);
   const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::vector<char> png = ElementPayload(file, "ic10");
