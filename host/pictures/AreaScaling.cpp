@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/pictures/GdLibrary.h"
+
 namespace host {
 namespace {
 
@@ -88,7 +90,7 @@ void DrawAreaScaled(gdImageStruct* target, const Picture& source, int32_t sx, in
       auto colour = [&s](uint64_t c) { return s.a == 0 ? 0 : int((c + s.a / 2) / s.a); };
       // libgd's 7-bit transparency: 0 opaque, 127 clear.
       const int transparency = int(((255 - alpha) * 127 + 127) / 255);
-      gdImageSetPixel(target, int(dx + x0 + int64_t(col)), int(dy + y),
+      gd::SetPixel(target, int(dx + x0 + int64_t(col)), int(dy + y),
                       gdTrueColorAlpha(colour(s.r), colour(s.g), colour(s.b), transparency));
     }
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/legacypictures/QuickDrawWorldStore.h"
+#include "host/pictures/GdLibrary.h"
 #include "abi/HostInterface.h"
 
 namespace host {
@@ -36,9 +37,9 @@ std::unique_ptr<PixelStore> MakePixelStore(StoreKind kind, int32_t width, int32_
   if (kind == StoreKind::QuickDrawWorld) return MakeQuickDrawWorldStore(width, height, hasAlpha);
   std::unique_ptr<PixelStore> store;
   if (kind == StoreKind::Console) {
-    gdImagePtr image = gdImageCreateTrueColor(width, height);
+    gdImagePtr image = gd::CreateTrueColor(width, height);
     if (image == nullptr) return nullptr;
-    gdImageSaveAlpha(image, hasAlpha ? 1 : 0);
+    gd::SaveAlpha(image, hasAlpha ? 1 : 0);
     store.reset(new ConsoleStore(image));
   } else {
     CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
@@ -100,7 +101,7 @@ void BitmapContextStore::Fill(int32_t width, int32_t height, Rgba pixel) {
 
 ConsoleStore::ConsoleStore(gdImageStruct* image) : image_(image) {}
 
-ConsoleStore::~ConsoleStore() { gdImageDestroy(image_); }
+ConsoleStore::~ConsoleStore() { gd::Destroy(image_); }
 
 int32_t ConsoleStore::descriptionType() const { return kPictureDescriptionConsole; }
 

@@ -23,9 +23,15 @@ std::string ShellWord(const std::string& word) {
 
 long ToolRun::errLines() const { return long(std::count(err.begin(), err.end(), '\n')); }
 
-ToolRun RunIconqox(const std::vector<std::string>& args) {
+ToolRun RunIconqox(const std::vector<std::string>& args) { return RunIconqoxWith({}, args); }
+
+ToolRun RunIconqoxWith(const std::vector<std::string>& environment,
+                       const std::vector<std::string>& args) {
+  std::string command;
+  for (const std::string& setting : environment) command += ShellWord(setting) + " ";
+  if (!environment.empty()) command = "env " + command;
   // iconqox sits in the build's bin folder, next to the fixtures folder.
-  std::string command = ShellWord(std::string(ICON_FIXTURE_DIR) + "/../bin/iconqox");
+  command += ShellWord(std::string(ICON_FIXTURE_DIR) + "/../bin/iconqox");
   for (const std::string& arg : args) command += " " + ShellWord(arg);
   // One stderr file per call and process: ctest runs the tool tests side by side.
   static int calls = 0;

@@ -15,5 +15,8 @@ struct ToolRun {
 
 // iconqox from the build's bin folder, each argument passed as one word.
 ToolRun RunIconqox(const std::vector<std::string>& args);
+// The same with NAME=value settings added to its environment.
+ToolRun RunIconqoxWith(const std::vector<std::string>& environment,
+                       const std::vector<std::string>& args);
 
 }  // namespace testsupport
