@@ -167,6 +167,9 @@ TEST_F(IconqoxMembers, FailsWithOneLineReasons) {
   tooltest::WriteFamilyFile(host(), family, good);
   const std::string blocker = scratch_.Path("blocker");
   tooltest::WriteFileBytes(blocker, "a file, not a folder");
+  // A sound header, then an element shorter than its own header: every member answers paramErr.
+  const std::string malformed = scratch_.Path("malformed.icns");
+  tooltest::WriteFileBytes(malformed, std::string("icns\0\0\0\x14" "is32\0\0\0\x03" "abcd", 20));
 
   struct Case {
     std::vector<std::string> args;
@@ -175,6 +178,8 @@ TEST_F(IconqoxMembers, FailsWithOneLineReasons) {
   } cases[] = {
       {{scratch_.Path("absent.icns")}, 1, "cannot read " + scratch_.Path("absent.icns")},
       {{text}, 1, text + " is not an icon family file"},
+      {{malformed}, 1, malformed + " is malformed: Icon Services refuses every member (LastError -50)"},
+      {{malformed, "--out", scratch_.Path("from-malformed")}, 1, " is malformed"},
       {{good, "--out", blocker}, 1, "cannot make folder " + blocker + ": a file of that name is in the way"},
       {{good, "--out", scratch_.Path("no/such/folder")}, 1, "cannot make folder"},
       {{}, 2, "which icon file?"},

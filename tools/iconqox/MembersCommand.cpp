@@ -16,6 +16,9 @@
 namespace iconqox {
 namespace {
 
+// What Icon Services answers for every member of a family whose structure is unsound.
+constexpr int32_t kParamErr = -50;
+
 bool MakeFolder(const std::string& path, std::string* error) {
   if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
     struct stat info;
@@ -50,6 +53,7 @@ int RunMembers(ScriptSession& session, const std::string& file, const std::strin
   }
   // The report goes out whole, after every picture is saved, so a failure leaves one line only.
   std::ostringstream report;
+  bool everyCallRefused = true;  // stays true on a malformed family
   auto save = [&](const host::Value& picture, const std::string& name, std::string* saved) {
     if (folder == nullptr || picture.isNil()) return true;
     *saved = *folder + "/" + name + ".png";
@@ -63,6 +67,7 @@ int RunMembers(ScriptSession& session, const std::string& file, const std::strin
       return 1;
     }
     const int32_t lastError = session.LastError(family);
+    everyCallRefused = everyCallRefused && lastError == kParamErr;
     std::string saved;
     if (!save(got.value, accessor, &saved)) {
       err << "iconqox members: " << error << "\n";
@@ -80,6 +85,7 @@ int RunMembers(ScriptSession& session, const std::string& file, const std::strin
       return 1;
     }
     const int32_t lastError = session.LastError(family);
+    everyCallRefused = everyCallRefused && lastError == kParamErr;
     const bool found = got.value.boolean() && !pic.isNil() && !mask.isNil();
     if (!found) pic = host::Value();
     if (found && folder != nullptr && !MergeMask(pic, mask)) {
@@ -92,6 +98,11 @@ int RunMembers(ScriptSession& session, const std::string& file, const std::strin
       return 1;
     }
     report << Line(call, pic, lastError, saved);
+  }
+  if (everyCallRefused) {
+    err << "iconqox members: " << file << " is malformed: Icon Services refuses every member "
+        << "(LastError " << kParamErr << ")\n";
+    return 1;
   }
   out << report.str();
   return 0;
