@@ -1,0 +1,14 @@
+// The file behind an FSSpec, for the calls that work on Finder information and forks.
+#pragma once
+
+#include <string>
+
+#include "FileForks.h"
+
+namespace platform::files {
+
+// The path of an existing file (not a folder) that spec names: paramErr for a null spec,
+// fnfErr for a missing item or a folder, dirNFErr for an FSSpec the table does not know.
+OSErr FilePathOfSpec(const FSSpec* spec, std::string& path);
+
+}  // namespace platform::files

@@ -1,0 +1,202 @@
+// Resource fork bytes to resources and back.
+#include "ResourceFork.h"
+
+#include <cstring>
+
+namespace platform::resources {
+namespace {
+
+constexpr size_t kHeaderSize = 16;
+constexpr size_t kDataStart = 256;
+constexpr size_t kMapHeaderSize = 28;  // header copy, next map, file ref, attributes, 2 offsets
+constexpr size_t kTypeEntrySize = 8;
+constexpr size_t kReferenceSize = 12;
+constexpr UInt16 kNoName = 0xFFFF;
+constexpr UInt8 kChangedAttribute = 0x02;
+constexpr UInt16 kMapChangedAttribute = 0x20;
+
+constexpr char kPlaceholderText[] = "This resource fork intentionally left blank   ";
+constexpr size_t kPlaceholderSize = 286;
+
+uint32_t Get32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+uint32_t Get24(const uint8_t* p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
+uint16_t Get16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+
+void Put32(Bytes* b, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b->push_back(uint8_t(v >> s));
+}
+void Put24(Bytes* b, uint32_t v) {
+  for (int s = 16; s >= 0; s -= 8) b->push_back(uint8_t(v >> s));
+}
+void Put16(Bytes* b, uint16_t v) {
+  b->push_back(uint8_t(v >> 8));
+  b->push_back(uint8_t(v));
+}
+void Set32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
+}
+
+// [offset, offset + length) lies within [0, limit).
+bool Within(uint64_t offset, uint64_t length, uint64_t limit) {
+  return offset <= limit && length <= limit - offset;
+}
+
+}  // namespace
+
+std::vector<ResType> ResourceFork::Types() const {
+  std::vector<ResType> types;
+  for (const Resource& r : resources)
+    if (types.empty() || types.back() != r.type) {
+      bool seen = false;
+      for (ResType t : types) seen = seen || t == r.type;
+      if (!seen) types.push_back(r.type);
+    }
+  return types;
+}
+
+bool IsEmptyFork(const uint8_t* data, size_t size) {
+  if (size == 0) return true;
+  if (size != kPlaceholderSize || !data) return false;
+  if (Get32(data) != 256 || Get32(data + 4) != 256 || Get32(data + 8) != 0 ||
+      Get32(data + 12) != 30)
+    return false;
+  if (std::memcmp(data + 16, kPlaceholderText, sizeof kPlaceholderText - 1) != 0) return false;
+  // The map must hold no types.
+  ResourceFork fork;
+  return ParseResourceFork(data, size, &fork) && fork.resources.empty();
+}
+
+bool ParseResourceFork(const uint8_t* data, size_t size, ResourceFork* out) {
+  if (!data || size < kHeaderSize) return false;
+  const uint32_t dataOffset = Get32(data), mapOffset = Get32(data + 4);
+  const uint32_t dataLength = Get32(data + 8), mapLength = Get32(data + 12);
+  if (dataOffset < kHeaderSize || mapOffset < kHeaderSize || !Within(dataOffset, dataLength, size) ||
+      !Within(mapOffset, mapLength, size) || mapLength < kMapHeaderSize)
+    return false;
+  if (dataLength > 0 && uint64_t(dataOffset) < uint64_t(mapOffset) + mapLength &&
+      uint64_t(mapOffset) < uint64_t(dataOffset) + dataLength)
+    return false;  // data and map overlap
+
+  const uint8_t* map = data + mapOffset;
+  const uint8_t* resourceData = data + dataOffset;
+  const uint16_t typeListOffset = Get16(map + 24), nameListOffset = Get16(map + 26);
+  if (typeListOffset < kMapHeaderSize || !Within(typeListOffset, 2, mapLength) ||
+      nameListOffset > mapLength)
+    return false;
+  const uint8_t* typeList = map + typeListOffset;
+  const size_t typeCount = size_t(uint16_t(Get16(typeList) + 1));  // 0xFFFF: none
+  if (!Within(typeListOffset + 2u, uint64_t(typeCount) * kTypeEntrySize, mapLength)) return false;
+
+  ResourceFork fork;
+  fork.fileAttributes = Get16(map + 22) & ~kMapChangedAttribute;
+  for (size_t t = 0; t < typeCount; ++t) {
+    const uint8_t* entry = typeList + 2 + t * kTypeEntrySize;
+    const ResType type = Get32(entry);
+    const size_t count = size_t(Get16(entry + 4)) + 1;
+    const uint64_t refs = uint64_t(typeListOffset) + Get16(entry + 6);
+    if (!Within(refs, uint64_t(count) * kReferenceSize, mapLength)) return false;
+    for (size_t u = 0; u < t; ++u)
+      if (Get32(typeList + 2 + u * kTypeEntrySize) == type) return false;
+    const size_t firstOfType = fork.resources.size();
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t* ref = map + refs + i * kReferenceSize;
+      Resource r;
+      r.type = type;
+      r.id = SInt16(Get16(ref));
+      for (size_t k = firstOfType; k < fork.resources.size(); ++k)
+        if (fork.resources[k].id == r.id) return false;
+      const uint16_t nameOffset = Get16(ref + 2);
+      r.attributes = ref[4] & ~kChangedAttribute;
+      const uint32_t at = Get24(ref + 5);
+      if (nameOffset != kNoName) {
+        const uint64_t name = uint64_t(nameListOffset) + nameOffset;
+        if (!Within(name, 1, mapLength) || !Within(name + 1, map[name], mapLength)) return false;
+        r.named = true;
+        r.name.assign(reinterpret_cast<const char*>(map + name + 1), map[name]);
+      }
+      if (!Within(at, 4, dataLength)) return false;
+      const uint32_t length = Get32(resourceData + at);
+      if (!Within(uint64_t(at) + 4, length, dataLength)) return false;
+      r.data.assign(resourceData + at + 4, resourceData + at + 4 + length);
+      fork.resources.push_back(std::move(r));
+    }
+  }
+  *out = std::move(fork);
+  return true;
+}
+
+bool SerializeResourceFork(const ResourceFork& fork, Bytes* out) {
+  const std::vector<ResType> types = fork.Types();
+  if (types.size() > 0x10000) return false;
+  Bytes data, names;
+  std::vector<uint32_t> dataAt(fork.resources.size());
+  std::vector<uint16_t> nameAt(fork.resources.size(), kNoName);
+  // Data and names in type-list order, so that the fork reads back in the same order.
+  std::vector<std::vector<size_t>> byType(types.size());
+  for (size_t i = 0; i < fork.resources.size(); ++i)
+    for (size_t t = 0; t < types.size(); ++t)
+      if (types[t] == fork.resources[i].type) byType[t].push_back(i);
+  for (const auto& group : byType) {
+    if (group.size() > 0x10000) return false;
+    for (size_t i : group) {
+      const Resource& r = fork.resources[i];
+      if (data.size() > kLargestResourceData || r.data.size() > 0xFFFFFFFFu - 4 ||
+          r.name.size() > 255)
+        return false;
+      dataAt[i] = uint32_t(data.size());
+      Put32(&data, uint32_t(r.data.size()));
+      data.insert(data.end(), r.data.begin(), r.data.end());
+      if (r.named) {
+        if (names.size() >= kNoName) return false;
+        nameAt[i] = uint16_t(names.size());
+        names.push_back(uint8_t(r.name.size()));
+        names.insert(names.end(), r.name.begin(), r.name.end());
+      }
+    }
+  }
+  const size_t typeListSize = 2 + types.size() * kTypeEntrySize;
+  const size_t referencesSize = fork.resources.size() * kReferenceSize;
+  const size_t nameListOffset = kMapHeaderSize + typeListSize + referencesSize;
+  // Reference list offsets count from the type list and have 16 bits.
+  if (nameListOffset > 0xFFFF || uint64_t(kDataStart) + data.size() > 0x7FFFFFFF) return false;
+
+  Bytes map;
+  map.resize(22, 0);  // header copy (written below), next map handle, file reference
+  Put16(&map, fork.fileAttributes & ~kMapChangedAttribute);
+  Put16(&map, uint16_t(kMapHeaderSize));
+  Put16(&map, uint16_t(nameListOffset));
+  Put16(&map, uint16_t(types.size() - 1));  // 0xFFFF when there are none
+  size_t refsFromTypeList = typeListSize;
+  for (size_t t = 0; t < types.size(); ++t) {
+    Put32(&map, types[t]);
+    Put16(&map, uint16_t(byType[t].size() - 1));
+    Put16(&map, uint16_t(refsFromTypeList));
+    refsFromTypeList += byType[t].size() * kReferenceSize;
+  }
+  for (const auto& group : byType)
+    for (size_t i : group) {
+      const Resource& r = fork.resources[i];
+      Put16(&map, uint16_t(r.id));
+      Put16(&map, nameAt[i]);
+      map.push_back(r.attributes & ~kChangedAttribute);
+      Put24(&map, dataAt[i]);
+      Put32(&map, 0);
+    }
+  map.insert(map.end(), names.begin(), names.end());
+
+  Bytes fork_bytes(kDataStart, 0);
+  const uint32_t mapOffset = uint32_t(kDataStart + data.size());
+  Set32(fork_bytes.data(), uint32_t(kDataStart));
+  Set32(fork_bytes.data() + 4, mapOffset);
+  Set32(fork_bytes.data() + 8, uint32_t(data.size()));
+  Set32(fork_bytes.data() + 12, uint32_t(map.size()));
+  std::memcpy(map.data(), fork_bytes.data(), kHeaderSize);
+  fork_bytes.insert(fork_bytes.end(), data.begin(), data.end());
+  fork_bytes.insert(fork_bytes.end(), map.begin(), map.end());
+  *out = std::move(fork_bytes);
+  return true;
+}
+
+}  // namespace platform::resources

@@ -1,0 +1,101 @@
+// Files, sidecars and resource forks for the File and Resource Manager tests: a scratch folder
+// with files in it, reading and writing raw sidecar bytes, and the fixtures of this folder.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "FileForks.h"
+#include "platform/appledouble/Sidecar.h"
+#include "tests/support/QuickDrawScratchFolder.h"
+
+namespace forktest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline std::string FixtureDir() {
+  const std::string here = __FILE__;
+  return here.substr(0, here.rfind('/'));
+}
+
+inline Bytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+inline bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Names of the fixtures in sub (malformed/ or sound/) that start with prefix, sorted.
+inline std::vector<std::string> FixtureNames(const std::string& sub, const std::string& prefix) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir((FixtureDir() + "/" + sub).c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name[0] != '.' && name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+inline uint32_t Get32(const Bytes& b, size_t at) {
+  return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
+         b[at + 3];
+}
+
+// The bytes of one entry of a sidecar file, found without the platform's reader; empty when
+// the entry is missing.
+inline Bytes RawEntry(const Bytes& sidecar, uint32_t id) {
+  if (sidecar.size() < 26) return {};
+  const size_t count = (size_t(sidecar[24]) << 8) | sidecar[25];
+  for (size_t i = 0; i < count && 26 + 12 * (i + 1) <= sidecar.size(); ++i) {
+    const size_t at = 26 + 12 * i;
+    if (Get32(sidecar, at) != id) continue;
+    const size_t offset = Get32(sidecar, at + 4), length = Get32(sidecar, at + 8);
+    if (offset + length > sidecar.size()) return {};
+    return Bytes(sidecar.begin() + long(offset), sidecar.begin() + long(offset + length));
+  }
+  return {};
+}
+
+// A scratch folder with one file "file.txt" holding a few bytes.
+class ForkFolder {
+ public:
+  ForkFolder() : folder_(scratch_.path().string()) { AddFile("file.txt"); }
+  const std::string& folder() const { return folder_; }
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  std::string SidecarOf(const std::string& name) const { return folder_ + "/._" + name; }
+  std::string AddFile(const std::string& name, const std::string& contents = "data") const {
+    std::ofstream(Path(name)) << contents;
+    return Path(name);
+  }
+  FSSpec Spec(const std::string& name) const {
+    FSSpec spec;
+    std::memset(&spec, 0, sizeof spec);
+    platform::FSSpecFromPath(Path(name).c_str(), &spec);
+    return spec;
+  }
+
+ private:
+  testsupport::ScratchFolder scratch_;
+  std::string folder_;
+};
+
+}  // namespace forktest
