@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace iconservices {
 
@@ -23,5 +24,9 @@ PayloadCoding DetectPayloadCoding(const uint8_t* payload, size_t length);
 // 8-bit channels; memFullErr when memory runs out.
 OSErr DecodePngImage(const uint8_t* payload, size_t length, int pixels, uint8_t* argb);
 OSErr DecodeJpeg2000Image(const uint8_t* payload, size_t length, int pixels, uint8_t* argb);
+
+// Codes pixels * pixels * 4 bytes of alpha, red, green, blue as an RGBA PNG, replacing *png.
+// memFullErr when memory runs out, paramErr when the image cannot be coded.
+OSErr EncodePngImage(const uint8_t* argb, int pixels, std::vector<uint8_t>* png);
 
 }  // namespace iconservices

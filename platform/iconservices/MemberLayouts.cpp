@@ -45,6 +45,10 @@ constexpr MemberInfo kCatalog[] = {
     {kIcon16PixelCompressedData, MemberLayout::kARGB32, 16, Pixels32(16), 0},
     {kIcon32PixelCompressedData, MemberLayout::kARGB32, 32, Pixels32(32), 0},
     {kIcon64PixelCompressedData, MemberLayout::kARGB32, 64, Pixels32(64), 0},
+    {kIcon18PixelARGBData, MemberLayout::kARGB32, 18, Pixels32(18), 0},
+    {kIcon36PixelARGBData, MemberLayout::kARGB32, 36, Pixels32(36), 0},
+    {kIcon24PixelARGBData, MemberLayout::kARGB32, 24, Pixels32(24), 0},
+    {kIcon48PixelDoubleARGBData, MemberLayout::kARGB32, 48, Pixels32(48), 0},
 };
 
 }  // namespace

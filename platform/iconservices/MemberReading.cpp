@@ -1,10 +1,12 @@
 #include "MemberReading.h"
 
 #include "FamilyFormat.h"
+#include "IconServices.h"
 #include "ImagePayloads.h"
 #include "MemberLayouts.h"
 #include "RunLengthPlanes.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace iconservices {
@@ -98,10 +100,25 @@ OSErr ReadMask8(const MemberInfo& info, PayloadCoding coding, const uint8_t* pay
   return noErr;
 }
 
+// A nested family: whole 'icns' bytes, or bare elements that get their header here.
+OSErr ReadNestedFamily(const uint8_t* payload, size_t length, MemberBytes* member) {
+  if (length >= kElementHeaderSize && ReadBigEndian32(payload) == kIconFamilyType) {
+    AnswerStored(payload, length, member);
+    return noErr;
+  }
+  if (length > 0xFFFFFFFFu - kElementHeaderSize) return paramErr;
+  member->decoded.resize(kElementHeaderSize + length);
+  WriteBigEndian32(member->decoded.data(), kIconFamilyType);
+  WriteBigEndian32(member->decoded.data() + 4, uint32_t(kElementHeaderSize + length));
+  if (length > 0) std::copy(payload, payload + length, member->decoded.begin() + kElementHeaderSize);
+  return AnswerDecoded(member);
+}
+
 }  // namespace
 
 OSErr ReadMemberPayload(OSType type, const uint8_t* payload, size_t length, MemberBytes* member) {
   try {
+    if (type == kSelectedIconFamilyType) return ReadNestedFamily(payload, length, member);
     const MemberInfo* info = FindMemberInfo(type);
     if (info == nullptr) {
       AnswerStored(payload, length, member);

@@ -27,4 +27,28 @@ OSErr DecodePngImage(const uint8_t* payload, size_t length, int pixels, uint8_t*
   return noErr;
 }
 
+OSErr EncodePngImage(const uint8_t* argb, int pixels, std::vector<uint8_t>* png) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(pixels);
+  image.height = png_uint_32(pixels);
+  image.format = PNG_FORMAT_ARGB;
+  // The first pass measures, the second writes into a buffer of that size.
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, argb, png_int_32(pixels) * 4,
+                                 nullptr)) {
+    png_image_free(&image);
+    return paramErr;
+  }
+  png->resize(size);
+  if (!png_image_write_to_memory(&image, png->data(), &size, 0, argb, png_int_32(pixels) * 4,
+                                 nullptr)) {
+    png_image_free(&image);
+    return paramErr;
+  }
+  png->resize(size);
+  return noErr;
+}
+
 }  // namespace iconservices

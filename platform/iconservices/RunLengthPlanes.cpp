@@ -30,4 +30,31 @@ bool ExpandRunLengthPlanes(const uint8_t* source, size_t sourceLength, size_t pi
   return true;
 }
 
+void PackRunLengthPlane(const uint8_t* pixels, size_t pixelCount, int byteOffset,
+                        std::vector<uint8_t>* out) {
+  const uint8_t* plane = pixels + byteOffset;
+  auto at = [plane](size_t i) { return plane[i * 4]; };
+  size_t i = 0;
+  while (i < pixelCount) {
+    size_t run = 1;
+    while (i + run < pixelCount && run < 130 && at(i + run) == at(i)) ++run;
+    if (run >= 3) {
+      out->push_back(uint8_t(0x80 + run - 3));
+      out->push_back(at(i));
+      i += run;
+      continue;
+    }
+    // A literal stretch ends where a run of three begins.
+    size_t count = 0;
+    while (i + count < pixelCount && count < 128) {
+      const size_t j = i + count;
+      if (j + 2 < pixelCount && at(j) == at(j + 1) && at(j) == at(j + 2)) break;
+      ++count;
+    }
+    out->push_back(uint8_t(count - 1));
+    for (size_t k = 0; k < count; ++k) out->push_back(at(i + k));
+    i += count;
+  }
+}
+
 }  // namespace iconservices

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace iconservices {
 
@@ -14,5 +15,10 @@ namespace iconservices {
 // *used receives the bytes consumed.
 bool ExpandRunLengthPlanes(const uint8_t* source, size_t sourceLength, size_t pixelCount,
                            int planes, int firstByte, uint8_t* pixels, size_t* used);
+
+// Appends the plane of byte `byteOffset` of every 4-byte pixel, run-length coded: runs of 3 to
+// 130 equal bytes become one repeat, everything else literal stretches of up to 128 bytes.
+void PackRunLengthPlane(const uint8_t* pixels, size_t pixelCount, int byteOffset,
+                        std::vector<uint8_t>* out);
 
 }  // namespace iconservices

@@ -10,6 +10,9 @@
 //   8-bit masks 's8mk' 'l8mk' 'h8mk' 't8mk'   one byte a pixel: as stored, or an image's alpha
 //   'is32' 'il32' 'ih32' 'it32'              4 bytes a pixel: 0, red, green, blue
 //   'ic04'-'ic14', 'icp4'-'icp6'            4 bytes a pixel: alpha, red, green, blue
+//   'icsb' 'icsB' 'sb24' 'SB24'              (18, 36, 24 and 48 pixels) likewise
+//   'slct'                                   the nested family of selected icons, as a whole
+//                                            family ('icns' header added where it lacks one)
 // A member stored uncompressed is answered byte for byte as stored, also when its length is not
 // the one of its type: a short 1-, 4- or 8-bit member or mask is answered short, and the caller
 // reads no further than the handle's size. The 32-bit members are always answered at their full
@@ -73,6 +76,11 @@ enum : OSType {
   kIcon16PixelCompressedData = FourCC("icp4"),
   kIcon32PixelCompressedData = FourCC("icp5"),
   kIcon64PixelCompressedData = FourCC("icp6"),
+  kIcon18PixelARGBData = FourCC("icsb"),
+  kIcon36PixelARGBData = FourCC("icsB"),
+  kIcon24PixelARGBData = FourCC("sb24"),
+  kIcon48PixelDoubleARGBData = FourCC("SB24"),
+  kSelectedIconFamilyType = FourCC("slct"),
 };
 
 extern "C" {
@@ -80,8 +88,11 @@ extern "C" {
 // handle than the family.
 OSErr GetIconFamilyData(IconFamilyHandle family, OSType type, Handle memberData);
 
-// Stores memberData's bytes, uncompressed, as the member of the given type: in place of the
-// first element of that type, or appended. An empty family gets its header first; a table of
+// Stores memberData's bytes as the member of the given type: in place of the first element of
+// that type, or appended. Members given in their full uncompressed layout are stored in the
+// codings other readers of icon files expect: 'is32', 'il32', 'ih32' and 'it32' (after its 4
+// zero bytes) as run-length planes when every pixel's first byte is 0; 'ic04' and 'ic05' as
+// 'ARGB' planes; 'ic07' to 'ic10' as PNG. Anything else is stored as given. An empty family gets its header first; a table of
 // contents, if the family has one, is brought up to date. On any failure the family is
 // unchanged. The table of contents itself cannot be set.
 OSErr SetIconFamilyData(IconFamilyHandle family, OSType type, Handle memberData);

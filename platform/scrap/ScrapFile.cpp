@@ -1,0 +1,155 @@
+#include "ScrapFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace scrap {
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'O', 'X', 'S', 'C', 'R', 'P', '1'};
+constexpr size_t kMaxFlavors = 1024;
+constexpr size_t kMaxScrapBytes = size_t(256) << 20;
+
+int failWriteAfter = 0;
+
+uint32_t Read32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+void Put32(std::vector<uint8_t>* out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(uint8_t(v >> shift));
+}
+
+struct Descriptor {
+  int fd;
+  explicit Descriptor(int d) : fd(d) {}
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
+
+// The folder, made when missing; empty when it is not the user's alone.
+std::string ScrapFolder() {
+  std::string folder;
+  if (const char* chosen = std::getenv(platform::kScrapDirVariable); chosen && *chosen) {
+    folder = chosen;
+  } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    folder = std::string(runtime) + "/icon-platform";
+  } else {
+    folder = "/tmp/icon-platform-" + std::to_string(getuid());
+  }
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  struct stat info;
+  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+      (info.st_mode & 077) != 0) {
+    return std::string();
+  }
+  return folder;
+}
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = write(fd, bytes + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseScrap(const uint8_t* bytes, size_t length, std::vector<Flavor>* flavors) {
+  flavors->clear();
+  if (length < 12 || std::memcmp(bytes, kMagic, 8) != 0) return false;
+  const uint32_t count = Read32(bytes + 8);
+  if (count > kMaxFlavors) return false;
+  size_t at = 12;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (length - at < 12) return false;
+    const uint32_t size = Read32(bytes + at + 8);
+    if (size > length - at - 12) return false;
+    flavors->push_back(Flavor{Read32(bytes + at), Read32(bytes + at + 4),
+                              std::vector<uint8_t>(bytes + at + 12, bytes + at + 12 + size)});
+    at += 12 + size_t(size);
+  }
+  if (at != length) {
+    flavors->clear();
+    return false;
+  }
+  return true;
+}
+
+std::vector<uint8_t> FormatScrap(const std::vector<Flavor>& flavors) {
+  std::vector<uint8_t> out(kMagic, kMagic + 8);
+  Put32(&out, uint32_t(flavors.size()));
+  for (const Flavor& f : flavors) {
+    Put32(&out, f.type);
+    Put32(&out, f.flags);
+    Put32(&out, uint32_t(f.bytes.size()));
+    out.insert(out.end(), f.bytes.begin(), f.bytes.end());
+  }
+  return out;
+}
+
+std::vector<Flavor> ReadScrap() {
+  std::vector<Flavor> flavors;
+  const std::string path = platform::ScrapFilePath();
+  if (path.empty()) return flavors;
+  Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (file.fd < 0) return flavors;
+  struct stat info;
+  if (fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid() ||
+      info.st_size < 0 || uint64_t(info.st_size) > kMaxScrapBytes) {
+    return flavors;
+  }
+  std::vector<uint8_t> bytes(size_t(info.st_size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = read(file.fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return flavors;
+    done += size_t(n);
+  }
+  ParseScrap(bytes.data(), bytes.size(), &flavors);
+  return flavors;
+}
+
+bool WriteScrap(const std::vector<Flavor>& flavors) {
+  if (failWriteAfter > 0 && --failWriteAfter == 0) return false;
+  const std::string path = platform::ScrapFilePath();
+  if (path.empty()) return false;
+  const std::vector<uint8_t> bytes = FormatScrap(flavors);
+  if (bytes.size() > kMaxScrapBytes) return false;
+  std::string temporary = path + ".XXXXXX";
+  std::vector<char> name(temporary.begin(), temporary.end());
+  name.push_back('\0');
+  Descriptor file(mkostemp(name.data(), O_CLOEXEC));  // mode 0600
+  if (file.fd < 0) return false;
+  const bool written = WriteAll(file.fd, bytes.data(), bytes.size());
+  const int closed = close(file.fd);
+  file.fd = -1;
+  if (!written || closed != 0 || rename(name.data(), path.c_str()) != 0) {
+    unlink(name.data());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace scrap
+
+namespace platform {
+std::string ScrapFilePath() {
+  const std::string folder = scrap::ScrapFolder();
+  return folder.empty() ? folder : folder + "/clipboard";
+}
+void FailScrapWriteAfter(int n) { scrap::failWriteAfter = n; }
+}  // namespace platform
