@@ -97,6 +97,12 @@ std::map<OSType, MemberBytes> StoredElements(Handle family) {
   return elements;
 }
 
+std::map<OSType, MemberBytes> AnsweredMembers(Handle family) {
+  std::map<OSType, MemberBytes> members = StoredElements(family);
+  for (auto& [type, bytes] : members) bytes = FetchMember(family, type);
+  return members;
+}
+
 host::Value NewPicture(int32_t width, int32_t height) {
   host::Picture* picture = host::Picture::Create(width, height, false);
   host::Value value;

@@ -42,6 +42,9 @@ OSErr PutMember(Handle family, OSType type, const MemberBytes& bytes);
 MemberBytes FetchMember(Handle family, OSType type);
 // Every element of the family as stored, by type, from a walk of its 'icns' bytes.
 std::map<OSType, MemberBytes> StoredElements(Handle family);
+// Every member of the family by type, as Icon Services answers it (uncompressed), whatever
+// coding it is stored in.
+std::map<OSType, MemberBytes> AnsweredMembers(Handle family);
 
 // A picture a script holds (one host reference, in the Value), in the active host's store.
 host::Value NewPicture(int32_t width, int32_t height);

@@ -2,6 +2,7 @@
 
 #include "FamilyFormat.h"
 #include "MemberReading.h"
+#include "MemberWriting.h"
 #include "MemoryManager.h"
 
 #include <cstring>
@@ -114,10 +115,17 @@ OSErr SetIconFamilyData(IconFamilyHandle family, OSType type, Handle memberData)
     return paramErr;
   }
   try {
+    const uint8_t* member = memberSize > 0 ? BytesOf(memberData) : nullptr;
+    std::vector<uint8_t> coded;
+    OSErr status = CodeMemberPayload(type, member, memberSize, &coded);
+    if (status != noErr) return status;
+    if (!coded.empty()) {
+      member = coded.data();
+      memberSize = coded.size();
+    }
     std::vector<uint8_t> rebuilt;
-    const OSErr status =
-        BuildFamily(familySize > 0 ? BytesOf(family) : nullptr, familySize, type,
-                    memberSize > 0 ? BytesOf(memberData) : nullptr, memberSize, &rebuilt);
+    status = BuildFamily(familySize > 0 ? BytesOf(family) : nullptr, familySize, type, member,
+                         memberSize, &rebuilt);
     if (status != noErr) return status;
     return ReplaceHandleContents(family, rebuilt.data(), rebuilt.size());
   } catch (const std::exception&) {  // no exception leaves a platform call

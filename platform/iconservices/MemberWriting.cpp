@@ -2,7 +2,7 @@
 
 #include "IconServices.h"
 #include "ImagePayloads.h"
-#include "MemberCatalog.h"
+#include "MemberLayouts.h"
 #include "RunLengthPlanes.h"
 
 #include <cstring>

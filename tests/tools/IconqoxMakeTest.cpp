@@ -42,7 +42,7 @@ class IconqoxMake : public testsupport::HostTest {
 
   std::map<OSType, MemberBytes> Elements(const std::string& file) {
     tooltest::FileFamily family(file);
-    return testsupport::StoredElements(family.handle());
+    return testsupport::AnsweredMembers(family.handle());
   }
 
   tooltest::ScratchFolder scratch_;

@@ -24,6 +24,7 @@ using testsupport::MemberBytes;
 using testsupport::PaintedPicture;
 using testsupport::PictureOf;
 using testsupport::PutMember;
+using testsupport::AnsweredMembers;
 using testsupport::StoredElements;
 using testsupport::TypeName;
 
@@ -93,14 +94,14 @@ TEST_F(ImageImport, EachSizeReplacesOnlyItsOwnMember) {
     // Dithering is for the older members' encoder; it must not touch these bytes.
     ASSERT_TRUE(host().Set(family, "Dither", Value::Boolean(true)).ok);
     const Handle handle = FamilyHandle(host(), family);
-    std::map<OSType, MemberBytes> before = StoredElements(handle);
+    std::map<OSType, MemberBytes> before = AnsweredMembers(handle);
 
     Value pic = PaintedPicture(alpha.size, alpha.size, ColorAt);
     Value mask = PaintedPicture(alpha.size, alpha.size, MaskAt);
     EXPECT_TRUE(SetIconImage(host(), family, pic, mask));
     EXPECT_EQ(LastError(host(), family), 0);
 
-    std::map<OSType, MemberBytes> after = StoredElements(handle);
+    std::map<OSType, MemberBytes> after = AnsweredMembers(handle);
     const MemberBytes stored = after[alpha.type];
     EXPECT_EQ(stored.size(), size_t(4 * alpha.size * alpha.size));
     EXPECT_TRUE(stored == ExpectedMember(alpha.size)) << "member bytes differ";
@@ -116,7 +117,7 @@ TEST_F(ImageImport, StoringTwoSizesKeepsBoth) {
     EXPECT_TRUE(SetIconImage(host(), family, PaintedPicture(size, size, ColorAt),
                              PaintedPicture(size, size, MaskAt)));
   }
-  std::map<OSType, MemberBytes> stored = StoredElements(FamilyHandle(host(), family));
+  std::map<OSType, MemberBytes> stored = AnsweredMembers(FamilyHandle(host(), family));
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_TRUE(stored[kIcon16PixelARGBData] == ExpectedMember(16));
   EXPECT_TRUE(stored[kIcon48PixelARGBData] == ExpectedMember(48));
