@@ -48,7 +48,7 @@ OSErr GetIconRefFromFile(const FSSpec* theFile, IconRef* theIconRef, SInt16* the
                             : kGenericFolderIcon;
     return IconOfType(kSystemIconsCreator, type, std::string(), theIconRef);
   }
-  return IconOfType(0, FinderFileType(path), extension, theIconRef);
+  return IconOfType(0, FinderFileType(*theFile), extension, theIconRef);
 }
 
 }  // extern "C"

@@ -1,7 +1,7 @@
 // What the File Manager knows of a file beyond its path, as file icons need it.
 #pragma once
 
-#include "PlatformTypes.h"
+#include "FileManager.h"
 
 #include <string>
 
@@ -11,6 +11,6 @@ namespace iconrefs {
 // null.
 Handle CustomIconFamily(const std::string& path);
 // The file's Finder type, or 0 when it has none.
-OSType FinderFileType(const std::string& path);
+OSType FinderFileType(const FSSpec& spec);
 
 }  // namespace iconrefs

@@ -11,10 +11,6 @@
 
 #include "FileManager.h"
 
-struct Point {
-  SInt16 v, h;
-};
-
 struct FInfo {
   OSType fdType;
   OSType fdCreator;

@@ -16,7 +16,7 @@
 
 #include "CoreFoundation.h"
 #include "CoreGraphics.h"
-#include "FileManager.h"
+#include "FileForks.h"  // the File Manager with its statuses
 #include "IconServices.h"
 #include "PlatformTypes.h"
 
@@ -30,10 +30,6 @@ using IconTransformType = SInt16;
 using IconServicesUsageFlags = UInt32;
 using IconSelectorValue = UInt32;
 using PlotIconRefFlags = UInt32;
-
-struct Point {
-  SInt16 v, h;
-};
 
 enum : IconServicesUsageFlags { kIconServicesNormalUsageFlag = 0 };
 enum : IconSelectorValue { kSelectorAllAvailableData = 0xFFFFFFFFu };
@@ -90,7 +86,6 @@ enum : OSType {
 };
 
 enum : OSErr {
-  ioErr = -36,
   invalidIconRefErr = -2580,
   noSuchIconErr = -2581,
 };

@@ -18,6 +18,11 @@ using Size = long;  // 32 bits on the i386 target
 using Ptr = char*;
 using Handle = char**;
 
+// QuickDraw coordinates: vertical first, y downwards.
+struct Point {
+  int16_t v, h;
+};
+
 struct Rect {
   int16_t top, left, bottom, right;
 };

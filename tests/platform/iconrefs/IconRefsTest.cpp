@@ -2,6 +2,10 @@
 // composites and families.
 #include "tests/platform/iconrefs/IconRefTesting.h"
 
+#include "CustomIcons.h"
+#include "FileForks.h"
+#include "ResourceManager.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +156,45 @@ TEST_F(IconRefs, AFileGetsTheIconOfWhatItIs) {
     EXPECT_EQ(GetIconRefFromFile(&spec, icon.out(), &label), noErr);
     EXPECT_EQ(icon.get(), SystemIcon(c.type));
     EXPECT_EQ(label, 0);
+  }
+  // A Finder type says more than the extension; a custom icon, when the flags say so, most.
+  FSSpec typed, custom;
+  std::ofstream(base + "/typed.png") << "data";
+  std::ofstream(base + "/custom.txt") << "data";
+  ASSERT_EQ(platform::FSSpecFromPath((base + "/typed.png").c_str(), &typed), noErr);
+  ASSERT_EQ(platform::FSSpecFromPath((base + "/custom.txt").c_str(), &custom), noErr);
+  FInfo info{};
+  info.fdType = kArchiveFileIcon;
+  ASSERT_EQ(FSpSetFInfo(&typed, &info), noErr);
+  OwnedIcon byType;
+  ASSERT_EQ(GetIconRefFromFile(&typed, byType.out(), nullptr), noErr);
+  EXPECT_EQ(byType.get(), SystemIcon(kArchiveFileIcon));
+  FSpCreateResFile(&custom, 0, 0, 0);
+  ASSERT_EQ(ResError(), noErr);
+  const ResFileRefNum fork = FSpOpenResFile(&custom, fsRdWrPerm);
+  ASSERT_EQ(ResError(), noErr);
+  Handle resource = nullptr;
+  const Bytes customFamily = HalfOpaqueFamily();
+  PtrToHand(customFamily.data(), &resource, Size(customFamily.size()));
+  AddResource(resource, kIconFamilyType, kCustomIconResource, nullptr);
+  ASSERT_EQ(ResError(), noErr);
+  CloseResFile(fork);
+  for (bool flagged : {false, true}) {
+    SCOPED_TRACE(flagged ? "flagged" : "not flagged");
+    ASSERT_EQ(FSpGetFInfo(&custom, &info), noErr);
+    info.fdFlags = flagged ? kHasCustomIcon : 0;
+    ASSERT_EQ(FSpSetFInfo(&custom, &info), noErr);
+    OwnedIcon icon;
+    ASSERT_EQ(GetIconRefFromFile(&custom, icon.out(), nullptr), noErr);
+    if (!flagged) {
+      EXPECT_EQ(icon.get(), SystemIcon(kTextFileIcon));
+      continue;
+    }
+    EXPECT_EQ(Owners(icon.get()), 1) << "an icon of the file's own, not registered";
+    Handle family = nullptr;
+    ASSERT_EQ(IconRefToIconFamily(icon.get(), kSelectorAllAvailableData, &family), noErr);
+    EXPECT_EQ(Bytes(*family, *family + GetHandleSize(family)), customFamily);
+    DisposeHandle(family);
   }
   FSSpec missing;
   ASSERT_EQ(platform::FSSpecFromPath((base + "/missing").c_str(), &missing), fnfErr);
