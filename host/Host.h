@@ -37,7 +37,7 @@ class Host {
  public:
   // Becomes the active host; throws std::logic_error when another one is active.
   explicit Host(Config config = Config());
-  // Frees what is left (without running plug-in code), unloads the plug-in, deletes its copy.
+  // Frees what is left (without running plug-in code), unloads the plug-in.
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
@@ -60,7 +60,8 @@ class Host {
   LoadResult Start(PluginMainFunction pluginMain);
   bool started() const { return started_; }
   const std::string& pluginPath() const { return pluginPath_; }
-  // Where the private copy of the plug-in file lives while it is loaded; empty otherwise.
+  // The path of the private copy the plug-in was loaded from (host/core/PrivateCopy.h), while
+  // it is loaded; empty otherwise. The file itself is gone as soon as the loader has mapped it.
   const std::string& privateCopyPath() const { return copyPath_; }
 
   // What the resolver answers for name (null when withheld, unknown, or the version is none).

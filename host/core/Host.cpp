@@ -7,11 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
+#include <set>
 #include <stdexcept>
 
 #include "host/EntryPoints.h"
+#include "host/core/PrivateCopy.h"
 #include "host/Object.h"
 #include "host/String.h"
 
@@ -26,46 +27,11 @@ void ReportOutsideHost(const std::string& entryPoint, const std::string& what) {
                what.c_str());
 }
 
-// Copies the plug-in file to a fresh temporary path, so that every host gets its own copy of
-// the plug-in's statics (dlopen of the same path would return the loaded one).
-bool CopyToPrivatePath(const std::string& source, std::string* copyPath, std::string* error) {
-  std::ifstream in(source, std::ios::binary);
-  if (!in) {
-    *error = "cannot read plug-in file " + source + ": " + std::strerror(errno);
-    return false;
-  }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/iconqox-plugin-XXXXXX.so";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = mkstemps(name.data(), 3);
-  if (fd < 0) {
-    *error = "cannot make a private copy of " + source + ": " + std::strerror(errno);
-    return false;
-  }
-  char buffer[1 << 16];
-  bool ok = true;
-  while (ok && in) {
-    in.read(buffer, sizeof buffer);
-    std::streamsize got = in.gcount();
-    for (std::streamsize done = 0; done < got;) {
-      ssize_t wrote = write(fd, buffer + done, static_cast<size_t>(got - done));
-      if (wrote <= 0) {
-        ok = false;
-        break;
-      }
-      done += wrote;
-    }
-  }
-  if (in.bad()) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (!ok) {
-    unlink(name.data());
-    *error = "cannot copy plug-in file " + source;
-    return false;
-  }
-  *copyPath = name.data();
-  return true;
+// Each temporary folder is swept once per process: the sweep reads the whole folder.
+void RemoveStaleCopiesOnce() {
+  static std::set<std::string> swept;
+  const std::string folder = PrivateCopyFolder();
+  if (swept.insert(folder).second) RemoveStalePrivateCopies(folder);
 }
 
 // dlerror names the private copy; the caller wants to see the file it asked for.
@@ -193,14 +159,16 @@ LoadResult Host::Load(const std::string& pluginPath) {
   if (started_) return {false, "a plug-in is already loaded into this host"};
   pluginPath_ = pluginPath;
   std::string error;
-  if (!CopyToPrivatePath(pluginPath, &copyPath_, &error)) return {false, error};
-  library_ = dlopen(copyPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  RemoveStaleCopiesOnce();
+  PrivateCopy copy;
+  if (!copy.Make(pluginPath, &error)) return {false, error};
+  library_ = dlopen(copy.path().c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Mapped or refused, the file has done its work.
+  copy.Remove();
   if (library_ == nullptr) {
-    std::string message = LoaderMessage(copyPath_, pluginPath);
-    unlink(copyPath_.c_str());
-    copyPath_.clear();
-    return {false, pluginPath + " is not a loadable plug-in: " + message};
+    return {false, pluginPath + " is not a loadable plug-in: " + LoaderMessage(copy.path(), pluginPath)};
   }
+  copyPath_ = copy.path();
   auto pluginMain = reinterpret_cast<PluginMainFunction>(dlsym(library_, "REALPluginMain"));
   if (pluginMain == nullptr) {
     Unload();
@@ -242,10 +210,7 @@ void Host::Unload() {
     dlclose(library_);
     library_ = nullptr;
   }
-  if (!copyPath_.empty()) {
-    unlink(copyPath_.c_str());
-    copyPath_.clear();
-  }
+  copyPath_.clear();
 }
 
 }  // namespace host

@@ -92,7 +92,8 @@ TEST_F(LoaderTest, EveryHostLoadsItsOwnCopyOfThePlugin) {
   ASSERT_TRUE(host().Load(FixturePluginPath("Probe")).ok);
   std::string copy = host().privateCopyPath();
   EXPECT_NE(copy, FixturePluginPath("Probe"));
-  EXPECT_EQ(access(copy.c_str(), R_OK), 0);
+  // Loaded, the copy needs no file: nothing is left for a signal to strand.
+  EXPECT_NE(access(copy.c_str(), F_OK), 0) << "the copy stays on disk while loaded";
   {
     host::CallResult made = host().New("Probe");
     ASSERT_TRUE(made.ok) << made.error;
@@ -100,7 +101,7 @@ TEST_F(LoaderTest, EveryHostLoadsItsOwnCopyOfThePlugin) {
   EXPECT_EQ(host().CallGlobal("Destroyed").value.integer(), 1);
 
   RestartHost(host::Config(), FixturePluginPath("Probe"));
-  EXPECT_NE(access(copy.c_str(), F_OK), 0) << "the first host's copy is left behind";
+  EXPECT_NE(host().privateCopyPath(), copy);
   // Fresh statics: the destructor count starts again.
   EXPECT_EQ(host().CallGlobal("Destroyed").value.integer(), 0);
 }
