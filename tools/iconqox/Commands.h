@@ -21,5 +21,7 @@ int Describe(const std::vector<std::string>& args, std::ostream& out, std::ostre
 int Render(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int Members(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int Make(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int Convert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace iconqox

@@ -3,6 +3,8 @@
 //   iconqox render FILE.icns --width W --out OUT.png [--what icon|image|mask] [host options]
 //   iconqox members FILE.icns [--out DIR] [host options]
 //   iconqox make --out FILE.icns [--image PNG --mask PNG]... [--member Name=PNG]... [--dither]
+//   iconqox info FILE.icns... [--json]
+//   iconqox convert FILE.icns... --width W[,W...] --out DIR [--what icon|image|mask]
 #include <cstring>
 #include <iostream>
 
@@ -25,6 +27,14 @@ const std::vector<Command>& Commands() {
        "[host options]",
        "write a new icon file: pairs through SetIconImage, members through their setters",
        &Make},
+      {"info", "FILE.icns... [--json] [host options]",
+       "list every element of icon files in file order, and the member Icon(w) serves for "
+       "16 to 1024",
+       &Info},
+      {"convert",
+       "FILE.icns... --width W[,W...] --out DIR [--what icon|image|mask] [host options]",
+       "save Icon(W), IconImage(W) or IconMask(W) of many files at many widths into DIR",
+       &Convert},
   };
   return commands;
 }
@@ -52,7 +62,15 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> args(argv + 2, argv + argc);
   for (const iconqox::Command& command : iconqox::Commands()) {
-    if (command.name == std::string(argv[1])) return command.run(args, std::cout, std::cerr);
+    if (command.name != std::string(argv[1])) continue;
+    for (const std::string& arg : args) {
+      if (arg == "--help") {
+        std::cout << "usage: iconqox " << command.name << " " << command.usage << "\n  "
+                  << command.summary << "\n";
+        return 0;
+      }
+    }
+    return command.run(args, std::cout, std::cerr);
   }
   std::cerr << "iconqox: unknown command \"" << argv[1] << "\" (try iconqox --help)\n";
   return 2;
