@@ -83,7 +83,7 @@ TEST(IconqoxDescribe, FailsWithOneLineReasons) {
        "has no REALPluginMain"},
       {{"describe", "--host-version", "2015", "--plugin", FixturePluginPath("RegistersClassTwice")},
        1, "registered twice"},
-      {{"convert"}, 2, "unknown command \"convert\""},
+      {{"transmogrify"}, 2, "unknown command \"transmogrify\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -13,6 +13,7 @@
 
 #include "IconServices.h"
 #include "testkit/FamilyBuilding.h"
+#include "testkit/TestData.h"
 #include "tests/tools/IconqoxRun.h"
 
 namespace {
@@ -59,7 +60,7 @@ size_t FilesIn(const std::string& folder) {
 
 TEST(IconqoxInfo, ListsEveryElementOfTheRealFilesInFileOrder) {
   if (tooltest::SharedIcns(kSharedFiles[0]).empty()) {
-    GTEST_SKIP() << "shared icon files not found under " ICON_SHARED_DATA_DIR;
+    GTEST_SKIP() << testsupport::SharedDataMissing("icns/classic_genericjavaapp.icns");
   }
   for (const char* name : kSharedFiles) {
     SCOPED_TRACE(name);
@@ -133,7 +134,7 @@ bool EqualsA32BitMember(const tooltest::PngPixels& png, Handle family, bool* had
 
 TEST(IconqoxConvert, RealFilesGiveTheirOwnMembers) {
   if (tooltest::SharedIcns(kSharedFiles[0]).empty()) {
-    GTEST_SKIP() << "shared icon files not found under " ICON_SHARED_DATA_DIR;
+    GTEST_SKIP() << testsupport::SharedDataMissing("icns/classic_genericjavaapp.icns");
   }
   tooltest::ScratchFolder scratch;
   std::vector<std::string> args = {"convert", "--width", "16,32", "--width", "128,512",
