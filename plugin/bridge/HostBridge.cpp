@@ -154,6 +154,20 @@ const char* REALStringGetCString(REALstring string) {
 void* REALLoadGlobalMethod(const char* moduleName, const char* declaration) {
   CALL_OR(nullptr, REALLoadGlobalMethod, moduleName, declaration);
 }
+
+REALLenBMethod REALLoadLenBMethod() {
+  static REALLenBMethod method;
+  static unsigned methodGeneration;
+  if (methodGeneration != gBridgeGeneration) {
+    method = nullptr;
+    methodGeneration = gBridgeGeneration;
+  }
+  if (method == nullptr) {
+    method = reinterpret_cast<REALLenBMethod>(
+        REALLoadGlobalMethod(nullptr, "LenB( s as string ) as integer"));
+  }
+  return method;
+}
 void* REALLoadObjectMethod(REALobject object, const char* declaration) {
   CALL_OR(nullptr, REALLoadObjectMethod, object, declaration);
 }

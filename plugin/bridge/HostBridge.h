@@ -86,6 +86,10 @@ RBBoolean REALPluginGetStringData(REALstring string, uint32_t encoding, REALstri
 void REALPluginDisposeStringData(REALstringData* data);
 const char* REALStringGetCString(REALstring string);  // "StringGetCString"
 void* REALLoadGlobalMethod(const char* moduleName, const char* declaration);
+// The host's global method "LenB( s as string ) as integer", loaded with "REALLoadGlobalMethod"
+// (no module) on first need and kept once found; null while the host gives none.
+using REALLenBMethod = int32_t (*)(REALstring);
+REALLenBMethod REALLoadLenBMethod();
 void* REALLoadObjectMethod(REALobject object, const char* declaration);
 const __CFString* REALGetStringCFString(REALstring string, RBBoolean stripAmpersands);
 
