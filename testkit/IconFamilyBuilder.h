@@ -147,12 +147,13 @@ inline Bytes WithoutAlpha(Bytes pixels) {
   return pixels;
 }
 
-inline Bytes EncodePng(const Bytes& argb, int side) {
+// argb holds width x height pixels.
+inline Bytes EncodePng(const Bytes& argb, int width, int height) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(side);
-  image.height = png_uint_32(side);
+  image.width = png_uint_32(width);
+  image.height = png_uint_32(height);
   image.format = PNG_FORMAT_ARGB;
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&image, nullptr, &size, 0, argb.data(), 0, nullptr)) return {};
@@ -161,6 +162,8 @@ inline Bytes EncodePng(const Bytes& argb, int side) {
   out.resize(size);
   return out;
 }
+
+inline Bytes EncodePng(const Bytes& argb, int side) { return EncodePng(argb, side, side); }
 
 inline Bytes ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -123,6 +123,16 @@ TEST_F(IconFamilyDataTest, ShortMembersAreAnsweredAsStoredOrRefused) {
   EXPECT_EQ(GetHandleSize(out.get()), 4);
 }
 
+// A type held twice is answered from its first element, as other readers of the form do.
+TEST_F(IconFamilyDataTest, ATypeHeldTwiceIsAnsweredFromItsFirstElement) {
+  OwnedHandle family(Family({{kSmall8BitData, Filled(256, 1)},
+                             {kSmall8BitMask, Filled(256, 3)},
+                             {kSmall8BitData, Filled(256, 2)}})),
+      out;
+  ASSERT_EQ(GetIconFamilyData(family.get(), kSmall8BitData, out.get()), noErr);
+  EXPECT_EQ(out.bytes(), Filled(256, 1));
+}
+
 TEST_F(IconFamilyDataTest, BytesPastTheTotalLengthAreNotPartOfTheFamily) {
   const Bytes family = Family({{kSmall8BitData, Filled(256, 1)}});
   // Junk that would read as a second element if the walk went past the total length.

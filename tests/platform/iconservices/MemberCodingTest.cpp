@@ -102,6 +102,37 @@ TEST(PngMembers, EveryAlphaMemberSize) {
   }
 }
 
+// A payload must be the member's size both ways: one side right is not enough.
+TEST(PngMembers, PayloadsOfAnotherSizeAreRefused) {
+  const struct {
+    OSType type;
+    int width, height;
+  } cases[] = {{kIcon128PixelARGBData, 128, 64}, {kIcon128PixelARGBData, 64, 128},
+               {kIcon32PixelARGBData, 32, 31},   {kLarge32BitData, 33, 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(TypeName(c.type) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
+    const Bytes png = EncodePng(Bytes(size_t(c.width) * size_t(c.height) * 4, 0x80), c.width, c.height);
+    ASSERT_FALSE(png.empty());
+    EXPECT_EQ(ReadGuarded(Family({{c.type, png}}), c.type), paramErr);
+  }
+}
+
+TEST(Jpeg2000Members, PayloadsOfAnotherSizeAreRefused) {
+  // The 16-pixel codestream with its size marker saying 16 x 32, then 32 x 16: as an 'ic04'
+  // each is one side long.
+  const Bytes payload = ReadFileBytes(TestInputDir() + "/coded/rgba-16.j2k");
+  ASSERT_GE(payload.size(), 20u);
+  ASSERT_TRUE(payload[2] == 0xFF && payload[3] == 0x51) << "the size marker follows the start";
+  for (size_t field : {size_t(12), size_t(8)}) {  // Ysiz, then Xsiz, big-endian words
+    SCOPED_TRACE(field == 12 ? "height 32" : "width 32");
+    Bytes resized = payload;
+    ASSERT_EQ(resized[field + 3], 16);
+    resized[field + 3] = 32;
+    EXPECT_EQ(ReadGuarded(Family({{kIcon16PixelARGBData, resized}}), kIcon16PixelARGBData),
+              paramErr);
+  }
+}
+
 TEST(Jpeg2000Members, LosslessPayloadsDecodeExactly) {
   // Written losslessly from TestImage(side, side): red, green, blue, alpha components, as a bare
   // codestream and in the box form; the grey one from the green channel alone.

@@ -82,6 +82,17 @@ const CopyCase kCases[] = {
      {1, 33, {}, 4, 1, {0, 1, 0, 1}}, ditherCopy},
     {"IndicesBetweenTablesOfEqualColoursAreKept", {1, 0, {kBlack, kBlack}, 2, 1, {1, 0}},
      {1, 0, {kBlack, kBlack}, 2, 1, {1, 0}}, srcCopy},
+    // Ramps whose dithered pixels depend on each of the four diffusion weights (7 right, 3
+    // below left, 5 below, 1 below right, in sixteenths): any other order gives other pixels.
+    {"GreyRampToOneBitDiffusesIntoTheNextRows",
+     {24, 0, {}, 5, 3, {0x0A0A0A, 0x323232, 0x5A5A5A, 0x828282, 0xAAAAAA,
+                        0x1E1E1E, 0x464646, 0x6E6E6E, 0x969696, 0xBEBEBE,
+                        0x323232, 0x5A5A5A, 0x828282, 0xAAAAAA, 0xD2D2D2}},
+     {1, 33, {}, 5, 3, {1, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1, 0}}, ditherCopy},
+    {"DarkGreyRampToTheFourBitTableWithDithering",
+     {24, 0, {}, 4, 3, {0x0A0A0A, 0x141414, 0x1E1E1E, 0x282828, 0x1E1E1E, 0x282828,
+                        0x323232, 0x3C3C3C, 0x323232, 0x3C3C3C, 0x464646, 0x505050}},
+     {4, 68, {}, 4, 3, {15, 15, 14, 15, 14, 14, 14, 14, 14, 15, 14, 14}}, ditherCopy},
     {"EqualColoursInOneTableTieToTheLowerIndex", {1, 0, {kBlack, kBlack}, 2, 1, {1, 0}},
      {1, 0, {kBlack, kWhite}, 2, 1, {0, 0}}, srcCopy},
     {"EqualDistancesTieToTheLowerIndex", {24, 0, {}, 1, 1, {0x000000}},

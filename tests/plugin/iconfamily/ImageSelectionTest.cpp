@@ -110,7 +110,7 @@ testsupport::MemberBytes MemberData(Source source) {
   }
 }
 
-enum FamilyKind { kClassic, kAlphaOnly, kBoth, kMasksMissing, kOneSize, kNoMasks };
+enum FamilyKind { kClassic, kAlphaOnly, kBoth, kMasksMissing, kOneSize, kNoMasks, kMaskOnly };
 
 std::vector<Source> Members(FamilyKind kind) {
   const std::vector<Source> classic = {kIs32, kS8mk, kIl32, kL8mk, kIh32, kH8mk, kIt32, kT8mk};
@@ -126,13 +126,14 @@ std::vector<Source> Members(FamilyKind kind) {
     case kMasksMissing: return {kIs32, kIl32, kIt32, kT8mk};
     case kOneSize: return {kIcs8, kS8mk};
     case kNoMasks: return {kIs32, kIl32};
+    case kMaskOnly: return {kS8mk};
   }
   return {};
 }
 
 const char* KindName(FamilyKind kind) {
   static const char* names[] = {"Classic", "AlphaOnly", "Both", "MasksMissing", "OneSize",
-                                "NoMasks"};
+                                "NoMasks", "MaskOnly"};
   return names[kind];
 }
 
@@ -220,6 +221,11 @@ const std::vector<Choice>& Choices() {
       {kNoMasks, {1, 16}, kNone, kNone, kNone, kIs32, kMissing, kMissing, 0},
       {kNoMasks, {20, 32, 47, 48, 64, 128, 129, 256, 512, 600, 1024, 2000}, kNone, kNone, kNone,
        kIl32, kMissing, kMissing, 0},
+
+      // A mask and no image: IconMask has it, but IconImage gives nil rather than the mask. Icon
+      // tries 16 last from any width above it, where the mask is found.
+      {kMaskOnly, {1}, kNone, kNone, kS8mk, kNone, kMissing, 0, kMissing},
+      {kMaskOnly, {16, 32, 128, 2000}, kNone, kNone, kS8mk, kNone, 0, 0, kMissing},
   };
   return choices;
 }

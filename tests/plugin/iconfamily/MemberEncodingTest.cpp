@@ -82,6 +82,17 @@ TEST_F(MemberEncoding, PicturesAreScaledToTheMemberWithoutKeepingTheirShape) {
   for (int32_t y = 0; y < 32; ++y)
     for (int32_t x = 0; x < 32; ++x) ASSERT_EQ(squeezed[y * 32 + x], x < 16 ? 0xFF : 0x00) << x << ", " << y;
 
+  // 64 x 32, black in its left quarter and its top quarter: the same quarters of the member,
+  // which a width taken for a height would not give.
+  const Bytes quarters = Encode(Find("Large8BitData"), membertest::ScriptPicture(64, 32, [](int32_t x, int32_t y) {
+    return x < 16 || y < 8 ? kBlack : kWhite;
+  }));
+  Bytes expected(1024, 0x00);
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 32; ++x)
+      if (x < 8 || y < 8) expected[size_t(y * 32 + x)] = 0xFF;
+  EXPECT_TRUE(quarters == expected);
+
   // 16 x 16 of distinct colours: stretched to 128 x 128, each becomes an 8 x 8 block, upright.
   auto colour = [](int32_t x, int32_t y) { return Rgba{uint8_t(x * 16), uint8_t(y * 16), uint8_t(255 - x - y), 255}; };
   const Accessor& thumbnail = Find("Thumbnail32BitData");
@@ -119,6 +130,16 @@ TEST_F(MemberEncoding, WritingOneHalfKeepsTheOther) {
   ASSERT_EQ(ich.size(), 576u);
   EXPECT_TRUE(std::equal(ich.begin(), ich.begin() + 288, existing.begin()));
   EXPECT_TRUE(std::all_of(ich.begin() + 288, ich.end(), [](uint8_t b) { return b == 0; }));
+
+  // A member there before but shorter than both halves (longer than one) counts as absent: the
+  // member written has both halves, the other one zero.
+  ASSERT_TRUE(membertest::PutMember(HandleOf(family), FourCC("ics#"), Bytes(40, 0xAB)));
+  Write(family, "Small1BitMask", membertest::FilledPicture(16, 16, kBlack));
+  EXPECT_EQ(LastError(family), 0);
+  const Bytes ics = Member(family, FourCC("ics#"));
+  ASSERT_EQ(ics.size(), 64u);
+  EXPECT_TRUE(std::all_of(ics.begin(), ics.begin() + 32, [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(ics.begin() + 32, ics.end(), [](uint8_t b) { return b == 0xFF; }));
 }
 
 // A horizontal grey ramp into 1 bit. The plain copy takes the nearest of black and white, so

@@ -147,19 +147,31 @@ TEST_F(DefinitionAdaptation, AssignmentRewriteOnItsOwn) {
   EXPECT_EQ(AddAssignsParameter(nullptr), nullptr);
 }
 
+// A rewrite writes its tail with room for 999 bytes less the text before it, the terminator
+// included, so a cut result is 998 characters long; a declaration with neither a blank nor a
+// parenthesis is written whole into the 1000 bytes, 999 characters when cut.
 TEST_F(DefinitionAdaptation, OverlongDeclarationsAreCutToTheBuffer) {
-  const std::string longName(1200, 'x');
-  for (const std::string& declaration :
-       {longName, longName + " as integer", std::string(990, 'y') + " as integer",
-        std::string(990, 'y') + "(a as integer)"}) {
-    Owned result(AddClassParameter(declaration.c_str(), "folderitem"));
+  const std::string x(1200, 'x'), y(990, 'y'), z(990, 'z');
+  const std::string added = "Value(extends ref as folderitem, a as integer) as " + z;
+  const std::string assigned =
+      "Value(extends ref as folderitem, a as integer, assigns value as " + z + ")";
+  struct Case {
+    std::string declaration, added, assigned;  // "<null>": the assignment rewrite gives none
+  } cases[] = {
+      {x, std::string(999, 'x'), "<null>"},
+      {x + " as integer", std::string(999, 'x'), "<null>"},  // the text before the blank fills it
+      {y + " as integer", y + "(extends", "<null>"},
+      {y + "(a as integer)", y + "(extends", "<null>"},
+      {"Value(a as integer) as " + z, added.substr(0, 998), assigned.substr(0, 998)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.declaration.substr(0, 20) + "... of " + std::to_string(c.declaration.size()));
+    Owned result(AddClassParameter(c.declaration.c_str(), "folderitem"));
     ASSERT_TRUE(result);
-    EXPECT_LE(std::strlen(result.get()), 999u);
-    EXPECT_EQ(std::string(result.get()).substr(0, 900), declaration.substr(0, 900));
-    Owned assigned(AddAssignsParameter(result.release()));
-    if (assigned) {
-      EXPECT_LE(std::strlen(assigned.get()), 999u);
-    }
+    EXPECT_EQ(std::strlen(result.get()), c.added.size());
+    EXPECT_EQ(std::string(result.get()), c.added);
+    Owned rewritten(AddAssignsParameter(result.release()));
+    EXPECT_EQ(TextOf(rewritten), c.assigned);
   }
 }
 
