@@ -5,6 +5,7 @@
 //   iconqox make --out FILE.icns [--image PNG --mask PNG]... [--member Name=PNG]... [--dither]
 //   iconqox info FILE.icns... [--json]
 //   iconqox convert FILE.icns... --width W[,W...] --out DIR [--what icon|image|mask]
+//   iconqox sheet FILE.icns OUT.png
 #include <cstring>
 #include <iostream>
 
@@ -35,6 +36,10 @@ const std::vector<Command>& Commands() {
        "FILE.icns... --width W[,W...] --out DIR [--what icon|image|mask] [host options]",
        "save Icon(W), IconImage(W) or IconMask(W) of many files at many widths into DIR",
        &Convert},
+      {"sheet", "FILE.icns OUT.png [host options]",
+       "draw every member of an icon file, masked on a checkerboard with its mask and a label, "
+       "into one PNG",
+       &Sheet},
   };
   return commands;
 }
