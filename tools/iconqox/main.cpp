@@ -6,10 +6,12 @@
 //   iconqox info FILE.icns... [--json]
 //   iconqox convert FILE.icns... --width W[,W...] --out DIR [--what icon|image|mask]
 //   iconqox sheet FILE.icns OUT.png
+//   iconqox set-icon PATH FILE.icns [--compat] | remove-icon PATH | finder-update PATH
 #include <cstring>
 #include <iostream>
 
 #include "Commands.h"
+#include "CustomIconCommands.h"
 
 namespace iconqox {
 
@@ -40,6 +42,15 @@ const std::vector<Command>& Commands() {
        "draw every member of an icon file, masked on a checkerboard with its mask and a label, "
        "into one PNG",
        &Sheet},
+      {"set-icon", "PATH FILE.icns [--compat] [--finder] [host options]",
+       "give a file the icon family of an icon file as its custom icon (AddCustomIconQOX)",
+       &SetIcon},
+      {"remove-icon", "PATH [--finder] [host options]",
+       "take a file's custom icon away (RemoveCustomIconFromFileQOX)", &RemoveIcon},
+      {"finder-update", "PATH [--finder] [host options]",
+       "tell the system and the Finder that an item changed (FinderUpdateQOX); --finder runs "
+       "a Finder stand-in in the tool and lists what it received",
+       &FinderUpdate},
   };
   return commands;
 }

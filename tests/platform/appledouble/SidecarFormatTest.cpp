@@ -14,43 +14,6 @@ using namespace forktest;
 namespace ad = platform::appledouble;
 namespace rs = platform::resources;
 
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
-}
-void Put16(Bytes& b, size_t at, uint16_t v) { b[at] = uint8_t(v >> 8), b[at + 1] = uint8_t(v); }
-
-// A sidecar in the platform's layout with one extended attribute, built from the layout facts:
-// Finder information at 0x32 (0xEB0 bytes), the attribute block at 0x54, its one entry at 0x78,
-// the attribute's data after the entry, the resource fork last at 0xEE2.
-Bytes PlatformSidecarWithAttribute(const Bytes& fork) {
-  Bytes b(0xEE2 + fork.size(), 0);
-  Put32(b, 0, ad::kSidecarMagic);
-  Put32(b, 4, ad::kSidecarVersion);
-  std::memcpy(&b[8], "Mac OS X        ", 16);
-  Put16(b, 24, 2);
-  Put32(b, 26, 9), Put32(b, 30, 0x32), Put32(b, 34, 0xEB0);
-  Put32(b, 38, 2), Put32(b, 42, 0xEE2), Put32(b, 46, uint32_t(fork.size()));
-  std::memcpy(&b[0x32], "TEXTttxt", 8);
-  const std::string name = "org.example.note";
-  const std::string value = "kept across rewrites";
-  const size_t entrySize = (11 + name.size() + 1 + 3) & ~size_t(3);
-  const size_t dataStart = 0x78 + entrySize;
-  std::memcpy(&b[0x54], "ATTR", 4);
-  Put32(b, 0x58, 0x5A5A5A5A);  // debug tag
-  Put32(b, 0x5C, 0xEE2);       // total size
-  Put32(b, 0x60, uint32_t(dataStart));
-  Put32(b, 0x64, uint32_t(value.size()));
-  Put16(b, 0x74, 0);  // flags
-  Put16(b, 0x76, 1);  // count
-  Put32(b, 0x78, uint32_t(dataStart)), Put32(b, 0x7C, uint32_t(value.size()));
-  Put16(b, 0x80, 0);
-  b[0x82] = uint8_t(name.size() + 1);
-  std::memcpy(&b[0x83], name.c_str(), name.size() + 1);
-  std::memcpy(&b[dataStart], value.data(), value.size());
-  std::memcpy(&b[0xEE2], fork.data(), fork.size());
-  return b;
-}
-
 TEST(SidecarLayout, NewSidecarsHaveThePlatformLayout) {
   const Bytes bytes = ad::SerializeSidecar(ad::NewSidecar());
   ASSERT_EQ(bytes.size(), 0xEE2u);
