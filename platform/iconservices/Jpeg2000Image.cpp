@@ -2,6 +2,7 @@
 #include "ImagePayloads.h"
 
 #include <openjpeg.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -126,12 +127,31 @@ struct Decoder {
   }
 };
 
-uint8_t ToEightBits(OPJ_INT32 value, const opj_image_comp_t& component) {
-  int64_t v = value;
-  if (component.sgnd) v += int64_t(1) << (component.prec - 1);
+// One row of a component as 8-bit samples into every fourth byte of out: signed samples
+// shifted to unsigned, clamped to the precision, scaled to 0..255 with rounding.
+void ConvertRow(const OPJ_INT32* row, size_t count, const opj_image_comp_t& component,
+                uint8_t* out) {
+  const int64_t offset = component.sgnd ? int64_t(1) << (component.prec - 1) : 0;
   const int64_t top = (int64_t(1) << component.prec) - 1;
-  v = std::clamp<int64_t>(v, 0, top);
-  return uint8_t(component.prec == 8 ? v : (v * 255 + top / 2) / top);
+  if (component.prec == 8 && offset == 0) {
+    for (size_t x = 0; x < count; ++x) out[x * 4] = uint8_t(std::clamp<OPJ_INT32>(row[x], 0, 255));
+    return;
+  }
+  for (size_t x = 0; x < count; ++x) {
+    const int64_t v = std::clamp<int64_t>(int64_t(row[x]) + offset, 0, top);
+    out[x * 4] = uint8_t(component.prec == 8 ? v : (v * 255 + top / 2) / top);
+  }
+}
+
+// The library's own thread pool, where it has one: code blocks decode side by side. A few
+// threads are enough for members of 1024 pixels at most, on a machine others share.
+int DecoderThreads() {
+  static const int threads = [] {
+    if (!opj_has_thread_support()) return 1;
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    return int(std::clamp<long>(cores, 1, 4));
+  }();
+  return threads;
 }
 
 }  // namespace
@@ -162,6 +182,7 @@ OSErr DecodeJpeg2000Image(const uint8_t* payload, size_t length, int pixels, uin
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
   if (!opj_setup_decoder(decoder.codec, &parameters) ||
+      (DecoderThreads() > 1 && !opj_codec_set_threads(decoder.codec, DecoderThreads())) ||
       !opj_read_header(decoder.stream, decoder.codec, &decoder.image) ||
       !opj_decode(decoder.codec, decoder.stream, decoder.image) ||
       !opj_end_decompress(decoder.codec, decoder.stream)) {
@@ -200,12 +221,18 @@ OSErr DecodeJpeg2000Image(const uint8_t* payload, size_t length, int pixels, uin
   }
   if (colours == 1) colour[1] = colour[2] = colour[0];
 
-  const size_t pixelCount = size_t(pixels) * size_t(pixels);
-  for (size_t i = 0; i < pixelCount; ++i) {
-    uint8_t* out = argb + i * 4;
-    out[0] = alpha < 0 ? 255 : ToEightBits(image.comps[alpha].data[i], image.comps[alpha]);
+  // A row at a time, each channel from its component's row.
+  const size_t width = size_t(pixels);
+  for (size_t y = 0; y < width; ++y) {
+    uint8_t* out = argb + y * width * 4;
+    if (alpha < 0) {
+      for (size_t x = 0; x < width; ++x) out[x * 4] = 255;
+    } else {
+      ConvertRow(image.comps[alpha].data + y * width, width, image.comps[alpha], out);
+    }
     for (int k = 0; k < 3; ++k) {
-      out[1 + k] = ToEightBits(image.comps[colour[k]].data[i], image.comps[colour[k]]);
+      const opj_image_comp_t& component = image.comps[colour[k]];
+      ConvertRow(component.data + y * width, width, component, out + 1 + k);
     }
   }
   return noErr;
