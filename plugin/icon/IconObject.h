@@ -20,6 +20,10 @@ static_assert(sizeof(IconClassData) == 16, "instance data size in the class reco
 // The record inside an IconQOX object; null for a null object.
 IconClassData* IconInstance(REALobject object);
 
+// Fills a record kept by the caller as "Constructor(f as folderitem)" fills an object's: the
+// file's icon, owned by the record, or nothing.
+void MakeIconFileInternal(IconClassData* data, REALfolderItem file);
+
 // Class destructor.
 void IconDestructor(REALobject object);
 

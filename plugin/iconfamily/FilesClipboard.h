@@ -1,4 +1,5 @@
-// Icon families to and from icon files and the clipboard, and registering one with the system.
+// Icon families to and from icon files and the clipboard. (Registering one with the system
+// makes an IconQOX, so it lives with the icon object: plugin/icon/IconRegistration.h.)
 #pragma once
 
 #include "abi/HostInterface.h"
@@ -7,8 +8,6 @@
 void IconWriteFile(REALobject object, REALfolderItem file);
 // "PutOnScrap"
 void PutonScrap(REALobject object);
-// "Register(creator as string, type as string) as IconQOX"
-REALobject RegisterIcon(REALobject object, REALstring creator, REALstring type);
 // Global "NewIconFamilyQOXFromScrap as IconFamilyQOX"
 REALobject NewIconFamilyFromScrap();
 // folderitem "OpenAsIconFamilyQOX as IconFamilyQOX"

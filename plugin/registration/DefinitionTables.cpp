@@ -5,6 +5,7 @@
 #include "plugin/fileicons/CustomIcons.h"
 #include "plugin/fileicons/FileIconPictures.h"
 #include "plugin/icon/IconObject.h"
+#include "plugin/icon/IconRegistration.h"
 #include "plugin/iconfamily/FilesClipboard.h"
 #include "plugin/iconfamily/IconFamilyObject.h"
 #include "plugin/iconfamily/ImageImport.h"
