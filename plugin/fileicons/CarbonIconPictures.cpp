@@ -2,6 +2,7 @@
 
 #include "IconReferences.h"
 #include "MemoryManager.h"
+#include "plugin/icon/IconFromFile.h"
 #include "plugin/icon/IconObject.h"
 #include "plugin/iconfamily/IconFamilyObject.h"
 #include "plugin/iconfamily/ImageSelection.h"

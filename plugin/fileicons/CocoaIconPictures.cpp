@@ -3,6 +3,8 @@
 #include "plugin/bridge/HostBridge.h"
 #include "plugin/picture/ImagePictures.h"
 #include "plugin/picture/PictureCopy.h"
+#include "plugin/text/CocoaFrame.h"
+#include "plugin/text/StringConversion.h"
 
 namespace {
 
@@ -47,4 +49,44 @@ REALpicture MaskedPictureFromImage(NSImage* image) {
   if (drawn) return picture;
   Release(picture);
   return nullptr;
+}
+
+namespace {
+
+// The common part of the three: the icon at width x width points, then the own step. The
+// picture goes into the slot only once the work is through, so that nothing made before an
+// exception is left behind in it.
+bool AskAppKit(REALpicture* slot, REALfolderItem file, int32_t width,
+               REALpicture (*ownStep)(NSImage* image)) {
+  *slot = nullptr;
+  REALpicture answer = nullptr;
+  const bool handled = InCocoaFrame(false, [&]() {
+    NSString* path = NewNSStringPath(file);
+    if (path == nullptr) return false;
+    NSImage* image = NSWorkspace::sharedWorkspace()->iconForFile(path);
+    if (image == nullptr) return true;
+    image->setSize(NSMakeSize(CGFloat(width), CGFloat(width)));
+    answer = ownStep(image);
+    return true;
+  });
+  if (handled) {
+    *slot = answer;
+  } else if (answer != nullptr) {
+    Release(answer);
+  }
+  return handled;
+}
+
+}  // namespace
+
+bool GetIconCocoa(REALpicture* slot, REALfolderItem file, int32_t width) {
+  return AskAppKit(slot, file, width, &MaskedPictureFromImage);
+}
+
+bool GetIconCocoaPicture(REALpicture* slot, REALfolderItem file, int32_t width) {
+  return AskAppKit(slot, file, width, &NSImageCopyPictureRect);
+}
+
+bool GetIconCocoaMask(REALpicture* slot, REALfolderItem file, int32_t width) {
+  return AskAppKit(slot, file, width, &NSImageCopyPictureMask);
 }

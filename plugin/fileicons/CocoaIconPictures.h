@@ -9,3 +9,12 @@
 // when a representation of the image has alpha. Null when a picture that is needed cannot be
 // made or the mask cannot be drawn.
 REALpicture MaskedPictureFromImage(NSImage* image);
+
+// The Cocoa path: the file's icon from the shared workspace at width x width points, in the
+// Cocoa frame. True when AppKit was asked: *slot then holds the answer (possibly none, for a
+// file AppKit has no icon for) and belongs to the caller. False, with the slot empty, when the
+// item has no path or AppKit raised (the exception is then raised in the script): the Carbon
+// path is to be taken.
+bool GetIconCocoa(REALpicture* slot, REALfolderItem file, int32_t width);         // with mask
+bool GetIconCocoaPicture(REALpicture* slot, REALfolderItem file, int32_t width);  // image
+bool GetIconCocoaMask(REALpicture* slot, REALfolderItem file, int32_t width);     // mask
