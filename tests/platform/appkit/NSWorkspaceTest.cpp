@@ -52,7 +52,7 @@ class NSWorkspaceTest : public ::testing::Test {
   void SetUp() override {
     objects_ = platform::LiveFoundationObjectCount();
     pool_ = NSAutoreleasePool::alloc()->init();
-    folder_ = testing::TempDir() + "workspace-icons";
+    folder_ = testing::TempDir() + "workspace-icons-" + std::to_string(getpid());
     mkdir(folder_.c_str(), 0700);
     for (const char* name : {"notes.txt", "picture.png", "plain"}) {
       std::ofstream(folder_ + "/" + name) << "x";

@@ -49,7 +49,8 @@ class FileIconPicturesTest : public testsupport::HostTestWithParam<host::AppKind
     if (GetIconRef(0, 0, kGenericFolderIcon, &system) == noErr) ReleaseIconRef(system);
     HostTestWithParam::SetUp();
     platform::ClearNSLogMessages();
-    dir_ = testing::TempDir() + "file-icon-pictures";
+    // Cases run side by side in separate processes: a folder of each process's own.
+    dir_ = testing::TempDir() + "file-icon-pictures-" + std::to_string(getpid());
     mkdir(dir_.c_str(), 0700);
     mkdir((dir_ + "/folder").c_str(), 0700);
     for (const char* name : {"notes.txt", "picture.png", "typed", "custom", "opaque"}) {
