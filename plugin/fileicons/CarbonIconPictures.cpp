@@ -2,7 +2,6 @@
 
 #include "IconReferences.h"
 #include "MemoryManager.h"
-#include "plugin/icon/IconFromFile.h"
 #include "plugin/icon/IconObject.h"
 #include "plugin/iconfamily/IconFamilyObject.h"
 #include "plugin/iconfamily/ImageSelection.h"
