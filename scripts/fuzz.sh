@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target of the icon family reader (preset "fuzz": clang, i386, address and
-# undefined-behaviour sanitizers) and runs it for a bounded time on seeds made from the real
-# icon files, the malformed-input fixtures and small JPEG 2000 payloads.
-#   scripts/fuzz.sh [SECONDS]          default 60
+# Builds the libFuzzer targets (preset "fuzz": clang, i386, address and undefined-behaviour
+# sanitizers) and runs each for a bounded time: the icon family reader on seeds made from the
+# real icon files, the malformed-input fixtures and small JPEG 2000 payloads; the plug-in's
+# Data assignment and picture readers on the whole files and fixtures.
+#   scripts/fuzz.sh [SECONDS]          default 60, for each target
 #   FUZZ_BUILD_DIR=/tmp/x scripts/fuzz.sh   to build elsewhere than build-fuzz/
 # A crash leaves its input in the build folder's artifacts/ and fails the script.
 set -euo pipefail
@@ -14,12 +15,13 @@ data=${ICON_SHARED_DATA_DIR:-../shared/data}
 
 bash scripts/setup.sh
 cmake --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" --target icon_family_fuzzer icon_family_seeds
+cmake --build "$build" --target icon_family_fuzzer icon_family_seeds family_data_fuzzer
 
 corpus="$build/fuzz-corpus"
 artifacts="$build/artifacts"
-rm -rf "$corpus"
-mkdir -p "$corpus" "$artifacts"
+data_corpus="$build/fuzz-data-corpus"
+rm -rf "$corpus" "$data_corpus"
+mkdir -p "$corpus" "$data_corpus" "$artifacts"
 coded=tests/platform/iconservices/coded
 seeds=(tests/platform/iconservices/malformed/*.icns
        "ic04=$coded/rgba-16.j2k" "ic05=$coded/rgba-32.jp2" "ic04=$coded/grey-16.j2k"
@@ -30,6 +32,8 @@ else
   echo "fuzz: no real icon files in $data/icns; seeding from the fixtures alone"
 fi
 "$build/bin/icon_family_seeds" "$corpus" "${seeds[@]}"
+cp tests/platform/iconservices/malformed/*.icns "$data_corpus"/
+if compgen -G "$data/icns/*.icns" >/dev/null; then cp "$data"/icns/*.icns "$data_corpus"/; fi
 
 # Families up to 512 KiB; one input may take at most 30 s (a 1024-pixel member decodes in far less).
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
@@ -37,3 +41,11 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$build/bin/icon_family_fuzzer" "$corpus" \
     -max_total_time="$seconds" -max_len=524288 -timeout=30 -rss_limit_mb=2048 \
     -artifact_prefix="$artifacts/" -print_final_stats=1
+
+# Whole families through the plug-in: every input is read some forty ways, so inputs are kept
+# smaller.
+ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  "$build/bin/family_data_fuzzer" "$data_corpus" \
+    -max_total_time="$seconds" -max_len=262144 -timeout=30 -rss_limit_mb=2048 \
+    -artifact_prefix="$artifacts/data-" -print_final_stats=1

@@ -1,10 +1,9 @@
-// Icon files in and out of families, through the family's Handle property.
+// Icon files in and out of families, through the family's Data, as a script stores a family.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "MemoryManager.h"
 #include "ScriptSession.h"
 
 namespace iconqox {
@@ -32,34 +31,30 @@ struct OpenFile {
   OpenFile& operator=(const OpenFile&) = delete;
 };
 
-// Reads the whole file into a new handle; null with a reason when it is no icon family file.
-Handle ReadFamilyBytes(const std::string& path, std::string* error) {
+// Reads the whole file; false with a reason when it is no icon family file.
+bool ReadFamilyBytes(const std::string& path, std::string* bytes, std::string* error) {
   OpenFile in(std::fopen(path.c_str(), "rb"));
   if (in.file == nullptr) {
     *error = "cannot read " + path + ": " + SystemReason();
-    return nullptr;
+    return false;
   }
   long size = -1;
   if (std::fseek(in.file, 0, SEEK_END) == 0) size = std::ftell(in.file);
   if (size < 0 || std::fseek(in.file, 0, SEEK_SET) != 0) {
     *error = "cannot read " + path + ": not a regular file";
-    return nullptr;
+    return false;
   }
   if (size > kMaxFamilyFileBytes) {
     *error = path + " is too large for an icon file (" + std::to_string(size) + " bytes)";
-    return nullptr;
+    return false;
   }
   if (size_t(size) < kFamilyHeaderBytes) {
     *error = path + " is not an icon family file (" + std::to_string(size) + " bytes)";
-    return nullptr;
+    return false;
   }
-  Handle bytes = NewHandle(Size(size));
-  if (bytes == nullptr) {
-    *error = "no memory for the " + std::to_string(size) + " bytes of " + path;
-    return nullptr;
-  }
-  const unsigned char* data = reinterpret_cast<const unsigned char*>(*bytes);
-  if (std::fread(*bytes, 1, size_t(size), in.file) != size_t(size)) {
+  bytes->assign(size_t(size), '\0');
+  const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes->data());
+  if (std::fread(&(*bytes)[0], 1, size_t(size), in.file) != size_t(size)) {
     *error = "cannot read " + path + ": " + (std::ferror(in.file) ? SystemReason() : "file shrank");
   } else if (std::memcmp(data, "icns", 4) != 0) {
     *error = path + " is not an icon family file (it does not start with \"icns\")";
@@ -67,35 +62,28 @@ Handle ReadFamilyBytes(const std::string& path, std::string* error) {
     *error = path + " is cut short: its header gives " + std::to_string(BigEndian32(data + 4)) +
              " bytes, the file has " + std::to_string(size);
   } else {
-    return bytes;
+    return true;
   }
-  DisposeHandle(bytes);
-  return nullptr;
+  return false;
 }
 
 }  // namespace
 
 bool ScriptSession::OpenFamilyFile(const std::string& path, host::Value* family,
                                    std::string* error) {
-  Handle bytes = ReadFamilyBytes(path, error);
-  if (bytes == nullptr) return false;
+  std::string bytes;
+  if (!ReadFamilyBytes(path, &bytes, error)) return false;
   host::Value made;
-  if (!NewFamily(&made, error)) {
-    DisposeHandle(bytes);
-    return false;
-  }
-  host::CallResult closed = host_.Call(made, "Close");
-  if (!closed.ok) {
-    *error = closed.error;
-    DisposeHandle(bytes);
-    return false;
-  }
-  // Release stays true through Close, so the family owns the handle from here on.
-  const int32_t word = int32_t(reinterpret_cast<uintptr_t>(bytes));
-  host::CallResult set = host_.Set(made, "Handle", host::Value::Integer(word));
+  if (!NewFamily(&made, error)) return false;
+  host::CallResult set = host_.Assign(made, "Data", host::Value::String(bytes, host::kEncodingRaw));
   if (!set.ok) {
     *error = set.error;
-    DisposeHandle(bytes);
+    return false;
+  }
+  host::CallResult handle = host_.Get(made, "Handle");
+  if (!handle.ok || handle.value.word() == 0) {
+    *error = handle.ok ? "no memory for the " + std::to_string(bytes.size()) + " bytes of " + path
+                       : handle.error;
     return false;
   }
   *family = made;
@@ -104,18 +92,17 @@ bool ScriptSession::OpenFamilyFile(const std::string& path, host::Value* family,
 
 bool ScriptSession::WriteFamilyFile(const host::Value& family, const std::string& path,
                                     int32_t* bytesWritten, std::string* error) {
-  host::CallResult got = host_.Get(family, "Handle");
+  host::CallResult got = host_.Call(family, "Data");
   if (!got.ok) {
     *error = got.error;
     return false;
   }
-  Handle bytes = reinterpret_cast<Handle>(uintptr_t(got.value.word()));
-  if (bytes == nullptr || !platform::IsLiveHandle(bytes)) {
-    *error = "the family holds no handle";
+  if (got.exception) {
+    *error = got.exception->className + ": " + got.exception->message;
     return false;
   }
-  const Size size = GetHandleSize(bytes);
-  if (size <= 0) {
+  const std::string bytes = got.value.bytes();
+  if (bytes.empty()) {
     *error = "the family is empty; nothing to write";
     return false;
   }
@@ -126,7 +113,7 @@ bool ScriptSession::WriteFamilyFile(const host::Value& family, const std::string
       *error = "cannot write " + path + ": " + SystemReason();
       return false;
     }
-    const bool written = std::fwrite(*bytes, 1, size_t(size), out.file) == size_t(size);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.file) == bytes.size();
     const bool closed = std::fclose(out.file) == 0;
     out.file = nullptr;
     if (!written || !closed) {
@@ -140,7 +127,7 @@ bool ScriptSession::WriteFamilyFile(const host::Value& family, const std::string
     std::remove(temporary.c_str());
     return false;
   }
-  *bytesWritten = size;
+  *bytesWritten = int32_t(bytes.size());
   return true;
 }
 
