@@ -12,6 +12,7 @@
 
 #include "Commands.h"
 #include "CustomIconCommands.h"
+#include "FileIconCommand.h"
 
 namespace iconqox {
 
@@ -51,6 +52,10 @@ const std::vector<Command>& Commands() {
        "tell the system and the Finder that an item changed (FinderUpdateQOX); --finder runs "
        "a Finder stand-in in the tool and lists what it received",
        &FinderUpdate},
+      {"file-icon", "PATH WIDTH OUT.png [--what icon|image|mask] [host options]",
+       "save the icon the system shows for a file or folder: IconQOX(WIDTH) (the mask as "
+       "alpha), IconImageQOX(WIDTH) or IconMaskQOX(WIDTH)",
+       &FileIcon},
   };
   return commands;
 }
