@@ -55,6 +55,16 @@ inline std::vector<std::string> FixtureNames(const std::string& sub, const std::
   return names;
 }
 
+// Descriptors this process has open; no call of the File or Resource Manager keeps one.
+inline long OpenDescriptorCount() {
+  long count = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (readdir(dir)) ++count;
+    closedir(dir);
+  }
+  return count;
+}
+
 inline uint32_t Get32(const Bytes& b, size_t at) {
   return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
          b[at + 3];

@@ -25,8 +25,12 @@ std::string TextOf(Handle h) { return h ? std::string(*h, size_t(GetHandleSize(h
 
 class ResourceFiles : public ::testing::Test {
  protected:
-  void SetUp() override { handles_ = platform::LiveHandleCount(); }
+  void SetUp() override {
+    handles_ = platform::LiveHandleCount();
+    descriptors_ = OpenDescriptorCount();
+  }
   void TearDown() override {
+    EXPECT_EQ(OpenDescriptorCount(), descriptors_);
     EXPECT_EQ(platform::OpenResourceFileCount(), 0);
     EXPECT_EQ(platform::LiveHandleCount(), handles_);
   }
@@ -43,7 +47,7 @@ class ResourceFiles : public ::testing::Test {
     ASSERT_EQ(ResError(), noErr);
   }
   ForkFolder dir_;
-  long handles_ = 0;
+  long handles_ = 0, descriptors_ = 0;
 };
 
 TEST_F(ResourceFiles, CreateAddReadBackRemoveAndCount) {

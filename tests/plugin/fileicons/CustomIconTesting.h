@@ -24,12 +24,14 @@ class CustomIconTest : public testsupport::HostTest {
   void SetUp() override {
     HostTest::SetUp();
     platform::TakeFileNotifications();
+    descriptors_ = forktest::OpenDescriptorCount();
   }
   void TearDown() override {
     platform::StopAllStandInProcesses();
     platform::FailSidecarWriteAfter(0, noErr);
     platform::FailAppleEventCallAfter(0, noErr);
     platform::FailHandleAllocationAfter(0);
+    EXPECT_EQ(forktest::OpenDescriptorCount(), descriptors_) << "file descriptors leaked";
     HostTest::TearDown();
   }
 
@@ -84,6 +86,9 @@ class CustomIconTest : public testsupport::HostTest {
   }
 
   forktest::ForkFolder dir_;
+
+ private:
+  long descriptors_ = 0;
 };
 
 // (type, id, name) of every resource of a fork, in order.
