@@ -45,7 +45,8 @@ extern "C" OSErr FSpGetFInfo(const FSSpec* spec, FInfo* info) try {
   if ((err = ad::ReadSidecar(path, &sidecar, &exists)) != noErr) return err;
   // Short entries (compact layouts) read as if padded with zeros.
   uint8_t raw[16] = {};
-  if (const ad::Entry* entry = exists ? sidecar.Find(ad::kFinderInfoEntry) : nullptr)
+  const ad::Entry* entry = exists ? sidecar.Find(ad::kFinderInfoEntry) : nullptr;
+  if (entry && !entry->bytes.empty())
     std::memcpy(raw, entry->bytes.data(), std::min(entry->bytes.size(), sizeof raw));
   info->fdType = Get32(raw);
   info->fdCreator = Get32(raw + 4);

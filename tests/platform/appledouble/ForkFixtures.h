@@ -119,7 +119,7 @@ inline Bytes PlatformSidecarWithAttribute(const Bytes& fork) {
   b[0x82] = uint8_t(name.size() + 1);
   std::memcpy(&b[0x83], name.c_str(), name.size() + 1);
   std::memcpy(&b[dataStart], value.data(), value.size());
-  std::memcpy(&b[0xEE2], fork.data(), fork.size());
+  if (!fork.empty()) std::memcpy(&b[0xEE2], fork.data(), fork.size());
   return b;
 }
 
