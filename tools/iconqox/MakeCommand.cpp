@@ -7,6 +7,7 @@
 #include "CommandArguments.h"
 #include "Commands.h"
 #include "IconFamilyMethods.h"
+#include "MakeFrom.h"
 #include "ScriptSession.h"
 
 namespace iconqox {
@@ -21,13 +22,15 @@ struct Step {
 struct MakeRequest {
   std::string out;
   bool dither = false;
+  std::string from;  // --from PNG, stored before the steps
   std::vector<Step> steps;
 };
 
 bool ParseMake(const std::vector<std::string>& rest, MakeRequest* request, std::string* error) {
   CommandArguments args;
   if (!ParseCommandArguments(rest, {{"--out", true}, {"--image", true}, {"--mask", true},
-                                    {"--member", true}, {"--dither", false}},
+                                    {"--member", true}, {"--dither", false},
+                                    {"--from", true}},
                              &args, error)) {
     return false;
   }
@@ -69,14 +72,16 @@ bool ParseMake(const std::vector<std::string>& rest, MakeRequest* request, std::
       request->steps.push_back({name, option.value.substr(equals + 1), ""});
     } else if (option.name == "--dither") {
       request->dither = true;
+    } else if (option.name == "--from") {
+      request->from = option.value;
     }
   }
   if (pairOpen) {
     *error = "--image " + request->steps.back().image + " needs its --mask right after it";
     return false;
   }
-  if (request->steps.empty()) {
-    *error = "nothing to store: give --image PNG --mask PNG or --member Name=PNG";
+  if (request->steps.empty() && request->from.empty()) {
+    *error = "nothing to store: give --from PNG, --image PNG --mask PNG or --member Name=PNG";
     return false;
   }
   return true;
@@ -130,6 +135,10 @@ int RunMake(ScriptSession& session, const MakeRequest& request, std::ostream& ou
     return 1;
   }
   std::ostringstream report;
+  if (!request.from.empty() && !StoreDerivedMembers(session, family, request.from, report, &error)) {
+    err << "iconqox make: " << error << "\n";
+    return 1;
+  }
   for (const Step& step : request.steps) {
     if (!Store(session, family, step, report, &error)) {
       err << "iconqox make: " << error << "\n";

@@ -27,9 +27,10 @@ const std::vector<Command>& Commands() {
        "read every member accessor and alpha size of an icon file; --out saves them as PNG",
        &Members},
       {"make",
-       "--out FILE.icns [--image PNG --mask PNG]... [--member Name=PNG]... [--dither] "
-       "[host options]",
-       "write a new icon file: pairs through SetIconImage, members through their setters",
+       "--out FILE.icns [--from PNG] [--image PNG --mask PNG]... [--member Name=PNG]... "
+       "[--dither] [host options]",
+       "write a new icon file: --from derives every size and depth from one square PNG with "
+       "alpha; pairs through SetIconImage, members through their setters",
        &Make},
       {"info", "FILE.icns... [--json] [host options]",
        "list every element of icon files in file order, and the member Icon(w) serves for "
