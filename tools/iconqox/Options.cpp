@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "PluginLocation.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -27,6 +29,7 @@ bool ParseVersion(const std::string& text, std::optional<double>* out) {
 
 bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* out,
                       std::vector<std::string>* rest, std::string* error) {
+  out->pluginPath = DefaultPluginPath();
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     bool takesValue = arg == "--host-version" || arg == "--kind" || arg == "--plugin";

@@ -1,0 +1,21 @@
+# cmake --install: the tool, the platform stand-in, the framework bundle, the host stand-in and
+# the plug-in under one prefix, each finding the others relative to itself:
+#   bin/iconqox
+#   lib/libIconPlatform.so, lib/libHostStandIn.so
+#   lib/Frameworks/ApplicationServices.framework/ApplicationServices   (found beside the
+#                                                                      platform library)
+#   lib/iconqox/IconPlugin.so                                          (found from the tool)
+include(GNUInstallDirs)
+set(icon_install_lib lib)
+
+set_target_properties(iconqox PROPERTIES INSTALL_RPATH "$ORIGIN/../${icon_install_lib}")
+set_target_properties(IconPlatform HostStandIn PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(IconPlugin PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+install(TARGETS iconqox RUNTIME DESTINATION bin)
+install(TARGETS IconPlatform HostStandIn LIBRARY DESTINATION ${icon_install_lib})
+install(TARGETS IconPlugin LIBRARY DESTINATION ${icon_install_lib}/iconqox)
+if(TARGET QuickDraw)
+  set_target_properties(QuickDraw PROPERTIES INSTALL_RPATH "$ORIGIN/../../..")
+  install(TARGETS QuickDraw
+          LIBRARY DESTINATION ${icon_install_lib}/Frameworks/ApplicationServices.framework)
+endif()

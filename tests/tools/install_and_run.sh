@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the build into a new temporary prefix and runs the installed iconqox there: every
+# file in its place, run paths relative to each file, and nothing loaded from the build tree.
+# Usage: install_and_run.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/iconqox-install-XXXXXX")
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "install test: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in bin/iconqox lib/libIconPlatform.so lib/libHostStandIn.so lib/iconqox/IconPlugin.so \
+            lib/Frameworks/ApplicationServices.framework/ApplicationServices; do
+  [ -f "$prefix/$file" ] || fail "$file not installed"
+  runpath=$(readelf -d "$prefix/$file" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
+  case "$runpath" in
+    *'$ORIGIN'*) ;;
+    *) fail "$file has no run path relative to itself (\"$runpath\")" ;;
+  esac
+  case "$runpath" in *"$build"*) fail "$file still looks in the build tree ($runpath)" ;; esac
+done
+
+out="$prefix/out"
+# LD_DEBUG=files names every library the loader maps, dlopen'd ones included.
+LD_DEBUG=files LD_DEBUG_OUTPUT="$prefix/loads" \
+  "$prefix/bin/iconqox" convert "$source/samples/sample.icns" --width 16,48,300 --out "$out" >/dev/null \
+  || fail "the installed iconqox convert failed"
+for width in 16 48 300; do
+  [ -s "$out/sample-$width.png" ] || fail "no $out/sample-$width.png"
+done
+"$prefix/bin/iconqox" info "$source/samples/sample.icns" | grep -q "Icon(1024): 128x128" \
+  || fail "the installed iconqox info gave no report"
+loaded=$(cat "$prefix"/loads.* | sed -n 's/.*file=\([^ ]*\) .*/\1/p' | sort -u)
+for wanted in lib/libIconPlatform.so lib/libHostStandIn.so lib/iconqox/IconPlugin.so; do
+  echo "$loaded" | grep -q "^$prefix/.*/${wanted##*/}\$" \
+    || fail "$wanted was not loaded from the prefix"
+done
+if echo "$loaded" | grep -q "^$build/"; then
+  fail "loaded from the build tree: $(echo "$loaded" | grep "^$build/" | tr '\n' ' ')"
+fi
+echo "installed into a temporary prefix and ran from there"
