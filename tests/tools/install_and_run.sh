@@ -22,8 +22,8 @@ for file in bin/iconqox lib/libIconPlatform.so lib/libHostStandIn.so lib/iconqox
 done
 
 out="$prefix/out"
-# LD_DEBUG=files names every library the loader maps, dlopen'd ones included.
-LD_DEBUG=files LD_DEBUG_OUTPUT="$prefix/loads" \
+# LD_DEBUG=libs names the path of every library the loader starts, dlopen'd ones included.
+LD_DEBUG=libs LD_DEBUG_OUTPUT="$prefix/loads" \
   "$prefix/bin/iconqox" convert "$source/samples/sample.icns" --width 16,48,300 --out "$out" >/dev/null \
   || fail "the installed iconqox convert failed"
 for width in 16 48 300; do
@@ -31,12 +31,21 @@ for width in 16 48 300; do
 done
 "$prefix/bin/iconqox" info "$source/samples/sample.icns" | grep -q "Icon(1024): 128x128" \
   || fail "the installed iconqox info gave no report"
-loaded=$(cat "$prefix"/loads.* | sed -n 's/.*file=\([^ ]*\) .*/\1/p' | sort -u)
-for wanted in lib/libIconPlatform.so lib/libHostStandIn.so lib/iconqox/IconPlugin.so; do
+loaded=$(cat "$prefix"/loads.* | sed -n 's/.*calling init: \(.*\)$/\1/p' | sort -u)
+for wanted in lib/libIconPlatform.so lib/libHostStandIn.so \
+              lib/Frameworks/ApplicationServices.framework/ApplicationServices; do
   echo "$loaded" | grep -q "^$prefix/.*/${wanted##*/}\$" \
     || fail "$wanted was not loaded from the prefix"
 done
 if echo "$loaded" | grep -q "^$build/"; then
   fail "loaded from the build tree: $(echo "$loaded" | grep "^$build/" | tr '\n' ' ')"
 fi
+# The host loads a private copy of the plug-in, so its path shows in no loader trace: without
+# the installed plug-in the tool must fail naming the place beside itself where it looked.
+mv "$prefix/lib/iconqox/IconPlugin.so" "$prefix/lib/iconqox/moved.so"
+if "$prefix/bin/iconqox" info "$source/samples/sample.icns" >/dev/null 2>"$prefix/err"; then
+  fail "iconqox ran without its installed plug-in"
+fi
+grep -q "$prefix/bin/../lib/iconqox/IconPlugin.so" "$prefix/err" \
+  || fail "the tool did not look for the plug-in beside itself: $(cat "$prefix/err")"
 echo "installed into a temporary prefix and ran from there"
