@@ -157,7 +157,7 @@ TEST_F(IconqoxMake, RefusesWithOneLineReasonsAndWritesNothing) {
     int status;
     std::string reason;
   } cases[] = {
-      {{"--out", out}, 2, "nothing to store: give --image PNG --mask PNG or --member Name=PNG"},
+      {{"--out", out}, 2, "nothing to store: give --from PNG, --image PNG --mask PNG or --member Name=PNG"},
       {{"--image", teal32, "--mask", mask32}, 2, "--out is required"},
       {{"--out", out, "--image", teal32}, 2, "--image " + teal32 + " needs its --mask right after it"},
       {{"--out", out, "--image", teal32, "--member", "Large32BitData=" + teal32}, 2, "needs its --mask"},
