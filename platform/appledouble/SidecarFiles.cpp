@@ -77,7 +77,8 @@ class Descriptor {
 // locked by its mode stays locked for a process that may write anything.
 OSErr WritableStatus(const std::string& path, bool mayBeMissing) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT && mayBeMissing ? OSErr(noErr) : StatusOfErrno(errno);
+  if (::stat(path.c_str(), &st) != 0)
+    return errno == ENOENT && mayBeMissing ? OSErr(noErr) : StatusOfErrno(errno);
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return permErr;
   return ::access(path.c_str(), W_OK) == 0 ? OSErr(noErr) : StatusOfErrno(errno);
 }

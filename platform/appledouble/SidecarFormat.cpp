@@ -55,7 +55,8 @@ Sidecar NewSidecar() {
   Put32(attr + 12, kAttributeEntriesOffset);
   static_assert(kAttributeBlockOffset + kAttributeHeaderSize == kAttributeEntriesOffset, "");
   s.entries.push_back(std::move(info));
-  s.entries.push_back(Entry{kResourceForkEntry, kPlatformFinderInfoOffset + kPlatformFinderInfoLength, {}});
+  s.entries.push_back(
+      Entry{kResourceForkEntry, kPlatformFinderInfoOffset + kPlatformFinderInfoLength, {}});
   return s;
 }
 

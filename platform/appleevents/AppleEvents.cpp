@@ -33,7 +33,9 @@ bool Injected(OSErr* status) {
 
 void SetNull(AEDesc* desc) { *desc = AEDesc{typeNull, nullptr}; }
 
-bool IsLive(const AEDesc* desc) { return desc && desc->dataHandle && Live().count(desc->dataHandle); }
+bool IsLive(const AEDesc* desc) {
+  return desc && desc->dataHandle && Live().count(desc->dataHandle);
+}
 
 SInt16 NextReturnID() {
   static SInt16 next = 0;

@@ -72,8 +72,9 @@ bool ParseResourceFork(const uint8_t* data, size_t size, ResourceFork* out) {
   if (!data || size < kHeaderSize) return false;
   const uint32_t dataOffset = Get32(data), mapOffset = Get32(data + 4);
   const uint32_t dataLength = Get32(data + 8), mapLength = Get32(data + 12);
-  if (dataOffset < kHeaderSize || mapOffset < kHeaderSize || !Within(dataOffset, dataLength, size) ||
-      !Within(mapOffset, mapLength, size) || mapLength < kMapHeaderSize)
+  if (dataOffset < kHeaderSize || mapOffset < kHeaderSize ||
+      !Within(dataOffset, dataLength, size) || !Within(mapOffset, mapLength, size) ||
+      mapLength < kMapHeaderSize)
     return false;
   if (dataLength > 0 && uint64_t(dataOffset) < uint64_t(mapOffset) + mapLength &&
       uint64_t(mapOffset) < uint64_t(dataOffset) + dataLength)

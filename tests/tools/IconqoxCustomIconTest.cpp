@@ -79,6 +79,32 @@ TEST(IconqoxCustomIcon, SetRemoveAndUpdatePrintTheStatusAndExitByIt) {
   EXPECT_EQ(RunIconqox({"finder-update"}).status, 2);
 }
 
+// A full disk as the size limit makes it (the limit's signal ignored, so writes fail with an
+// error as on a full volume): set-icon gives dskFulErr and the old sidecar stays whole.
+TEST(IconqoxCustomIcon, AFullDiskGivesItsStatusAndKeepsTheOldSidecar) {
+  forktest::ForkFolder dir;
+  const std::string file = dir.Path("file.txt");
+  ASSERT_EQ(RunIconqox({"set-icon", file, WriteFamilyFile(dir, "small.icns", 1000, 1)}).status, 0);
+  const Bytes before = forktest::ReadBytes(dir.SidecarOf("file.txt"));
+  // Room for the host's private copy of the plug-in, not for the family.
+  struct stat plugin;
+  ASSERT_EQ(::stat(ICON_PLUGIN_PATH, &plugin), 0);
+  const long limitKiB = long(plugin.st_size / 1024) + 64;
+  const std::string big = WriteFamilyFile(dir, "big.icns", size_t(limitKiB + 512) * 1024, 2);
+  const std::string tool = std::string(ICON_FIXTURE_DIR) + "/../bin/iconqox";
+  const std::string command = "trap '' XFSZ; ulimit -f " + std::to_string(limitKiB) + "; exec '" +
+                              tool + "' set-icon '" + file + "' '" + big + "'";
+  std::string out;
+  if (FILE* pipe = popen(("bash -c \"" + command + "\" 2>/dev/null").c_str(), "r")) {
+    char buffer[256];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 1);
+  }
+  EXPECT_EQ(out, "set-icon: status -34\n");
+  EXPECT_EQ(forktest::ReadBytes(dir.SidecarOf("file.txt")), before);
+}
+
 std::string Shell(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
@@ -90,7 +116,9 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-bool Installed(const std::string& check) { return std::system((check + " >/dev/null 2>&1").c_str()) == 0; }
+bool Installed(const std::string& check) {
+  return std::system((check + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // file(1), fontTools' resource reader and unar's lsar read what set-icon wrote: the flag, the
 // fork and its 'icns' resource; a sidecar in the platform's layout keeps its extended attribute.
@@ -193,7 +221,8 @@ TEST(IconqoxCustomIcon, KilledAtRandomMomentsTheSidecarHoldsTheOldOrTheNewFork) 
   // What the kills left behind does not stand in the way of the next change.
   ASSERT_EQ(RunIconqox({"set-icon", file, previous == bytesA ? b : a}).status, 0);
   bool parses = false;
-  EXPECT_EQ(IconInSidecar(dir.SidecarOf("file.txt"), &parses), previous == bytesA ? bytesB : bytesA);
+  EXPECT_EQ(IconInSidecar(dir.SidecarOf("file.txt"), &parses),
+            previous == bytesA ? bytesB : bytesA);
 }
 
 }  // namespace

@@ -88,7 +88,10 @@ inline Bytes RawEntry(const Bytes& sidecar, uint32_t id) {
 inline void Put32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
 }
-inline void Put16(Bytes& b, size_t at, uint16_t v) { b[at] = uint8_t(v >> 8), b[at + 1] = uint8_t(v); }
+inline void Put16(Bytes& b, size_t at, uint16_t v) {
+  b[at] = uint8_t(v >> 8);
+  b[at + 1] = uint8_t(v);
+}
 
 // A sidecar in the platform's layout with one extended attribute, built from the layout facts:
 // Finder information at 0x32 (0xEB0 bytes), the attribute block at 0x54, its one entry at 0x78,

@@ -41,7 +41,8 @@ class ResourceFiles : public ::testing::Test {
     ASSERT_TRUE(ResError() == noErr || ResError() == dupFNErr) << ResError();
     const ResFileRefNum file = FSpOpenResFile(&spec, fsRdWrPerm);
     ASSERT_GT(file, 0);
-    AddResource(HandleOf(text), FourCC("TEXT"), 128, reinterpret_cast<const unsigned char*>("\4Icon"));
+    AddResource(HandleOf(text), FourCC("TEXT"), 128,
+                reinterpret_cast<const unsigned char*>("\4Icon"));
     ASSERT_EQ(ResError(), noErr);
     CloseResFile(file);
     ASSERT_EQ(ResError(), noErr);
@@ -77,7 +78,8 @@ TEST_F(ResourceFiles, CreateAddReadBackRemoveAndCount) {
   Handle other = HandleOf("second");
   AddResource(other, FourCC("TEXT"), 128, nullptr);  // the id is taken
   EXPECT_EQ(ResError(), addResFailed);
-  AddResource(other, FourCC("icns"), kCustomIconResource, reinterpret_cast<const unsigned char*>(""));
+  AddResource(other, FourCC("icns"), kCustomIconResource,
+              reinterpret_cast<const unsigned char*>(""));
   ASSERT_EQ(ResError(), noErr);
   EXPECT_EQ(Count1Types(), 2);
   RemoveResource(text);
@@ -142,7 +144,8 @@ TEST_F(ResourceFiles, CustomIconFamilyNeedsTheFlagAndTheResource) {
   EXPECT_EQ(platform::CopyCustomIconFamily(path.c_str(), &family), resNotFound);  // no 'icns'
   const FSSpec spec = dir_.Spec("file.txt");
   const ResFileRefNum file = FSpOpenResFile(&spec, fsRdWrPerm);
-  AddResource(HandleOf(std::string("icns\0\0\0\x08", 8)), FourCC("icns"), kCustomIconResource, nullptr);
+  AddResource(HandleOf(std::string("icns\0\0\0\x08", 8)), FourCC("icns"), kCustomIconResource,
+              nullptr);
   CloseResFile(file);
   EXPECT_EQ(platform::CopyCustomIconFamily(path.c_str(), &family), resNotFound);  // no flag
   FInfo info{};

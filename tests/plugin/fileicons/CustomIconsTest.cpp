@@ -234,7 +234,8 @@ TEST_F(CustomIconTest, ReadOnlyFolderAndSidecarGiveAStatusAndKeepTheOldSidecar) 
 }
 
 TEST_F(CustomIconTest, NamesWithDecomposedAccentsAndACarriageReturnWork) {
-  for (const std::string& name : {std::string("Re\x73\x75\x6D\x65\xCC\x81.txt"), std::string("Notes\r")}) {
+  // "Resume" with the accent decomposed, and a name ending in a carriage return.
+  for (const std::string& name : {std::string("Resume\xCC\x81.txt"), std::string("Notes\r")}) {
     SCOPED_TRACE(name);
     dir_.AddFile(name);
     ASSERT_EQ(Add(dir_.Path(name), ClassicFamily(*this), false), 0);
