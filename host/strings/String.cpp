@@ -27,10 +27,13 @@ HostString* HostString::Create(const void* bytes, size_t length, uint32_t encodi
 
 HostString::HostString(const void* bytes, size_t length, uint32_t encoding)
     : bytes_(static_cast<const char*>(bytes), length),
-      storage_(new char[length + 5]()),
+      storage_(new char[length + 5]),
       recordBlock_(new unsigned char[sizeof(StringRecord)]()),
       record_(new (recordBlock_.get()) StringRecord{}) {
+  // One leading byte, the text, four zero bytes: only the ends need clearing.
+  storage_[0] = '\0';
   if (length != 0) std::memcpy(storage_.get() + 1, bytes, length);
+  std::memset(storage_.get() + 1 + length, 0, 4);
   record_->magic = kLiveMagic;
   record_->textMinusOne = storage_.get();
   record_->encoding = encoding;

@@ -83,13 +83,19 @@ RBBoolean GetStringData(REALstring handle, uint32_t encoding, REALstringData* ou
     return false;
   }
   HostString* string = FindString(handle, entryPoint);
-  std::string bytes;
-  if (string == nullptr || !ConvertBytes(string->bytes(), string->encoding(), encoding, &bytes)) {
-    return false;
+  if (string == nullptr) return false;
+  // Bytes wanted as they are are copied straight from the string.
+  std::string converted;
+  const std::string* bytesPointer = &string->bytes();
+  if (encoding != kEncodingRaw && encoding != string->encoding()) {
+    if (!ConvertBytes(string->bytes(), string->encoding(), encoding, &converted)) return false;
+    bytesPointer = &converted;
   }
-  char* buffer = static_cast<char*>(std::calloc(bytes.size() + 4, 1));
+  const std::string& bytes = *bytesPointer;
+  char* buffer = static_cast<char*>(std::malloc(bytes.size() + 4));
   if (buffer == nullptr) return false;
   if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
+  std::memset(buffer + bytes.size(), 0, 4);
   std::memset(out, 0, sizeof *out);
   out->data = buffer;
   out->length = static_cast<int32_t>(bytes.size());
