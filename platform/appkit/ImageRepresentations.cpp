@@ -1,5 +1,6 @@
 #include "ImageRepresentations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -85,6 +86,28 @@ CGImageRef ImageForSize(IconFamilyHandle family, const SizeMembers& size, bool* 
   return ImageFromPixels(argb.data(), size.pixels, kCGImageAlphaFirst);
 }
 
+// The element types a family lists, from its big-endian headers; empty for anything that is
+// not a sound family.
+std::vector<OSType> ElementTypes(IconFamilyHandle family) {
+  std::vector<OSType> types;
+  if (family == nullptr || *family == nullptr) return types;
+  const Size size = GetHandleSize(family);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(*family);
+  auto word = [bytes](size_t at) {
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
+           uint32_t(bytes[at + 2]) << 8 | uint32_t(bytes[at + 3]);
+  };
+  if (size < 8 || word(0) != kIconFamilyType) return types;
+  const size_t total = std::min<size_t>(size_t(size), word(4));
+  for (size_t at = 8; at + 8 <= total;) {
+    const uint32_t length = word(at + 4);
+    if (length < 8 || length > total - at) break;
+    types.push_back(word(at));
+    at += length;
+  }
+  return types;
+}
+
 // Clears the pixels of the context under rect (user space) to transparent black.
 void ClearUnder(CGContextRef context, CGRect rect) {
   const platform::CGPixelFormat format = platform::CGBitmapContextGetPixelFormat(context);
@@ -119,6 +142,36 @@ std::vector<Representation> RepresentationsFromIconFamily(IconFamilyHandle famil
     representations.push_back(representation);
   }
   return representations;
+}
+
+std::vector<Representation> ListRepresentations(IconFamilyHandle family) {
+  const std::vector<OSType> types = ElementTypes(family);
+  auto has = [&types](OSType type) {
+    return type != 0 && std::find(types.begin(), types.end(), type) != types.end();
+  };
+  std::vector<Representation> representations;
+  for (const SizeMembers& size : kSizes) {
+    Representation r;
+    r.pixelsWide = r.pixelsHigh = size.pixels;
+    if (has(size.alpha)) r.alphaMember = size.alpha;
+    if (has(size.colour)) {
+      r.colourMember = size.colour;
+      if (has(size.mask)) r.maskMember = size.mask;
+    }
+    if (r.alphaMember == 0 && r.colourMember == 0) continue;
+    r.hasAlpha = r.alphaMember != 0 || r.maskMember != 0;
+    representations.push_back(r);
+  }
+  return representations;
+}
+
+bool MakeRepresentationImage(IconFamilyHandle family, Representation* representation) {
+  if (representation->image != nullptr) return true;
+  const SizeMembers members = {representation->pixelsWide, representation->alphaMember,
+                               representation->colourMember, representation->maskMember};
+  bool hasAlpha = false;
+  representation->image = ImageForSize(family, members, &hasAlpha);
+  return representation->image != nullptr;
 }
 
 void ReleaseRepresentations(std::vector<Representation>* representations) {

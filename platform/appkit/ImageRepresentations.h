@@ -15,6 +15,8 @@ struct Representation {
   size_t pixelsWide = 0;
   size_t pixelsHigh = 0;
   bool hasAlpha = false;
+  // The members that serve it, for a representation made before its bitmap (0: none).
+  OSType alphaMember = 0, colourMember = 0, maskMember = 0;
 };
 
 // One representation per pixel size of the family, largest first. A size is served by its
@@ -22,6 +24,14 @@ struct Representation {
 // mask as alpha, else by the 24-bit member alone (no alpha). Members that do not decode are
 // passed over. Empty when the family offers none of these.
 std::vector<Representation> RepresentationsFromIconFamily(IconFamilyHandle family);
+
+// The same from the elements the family lists, without decoding any: each comes without its
+// image, which MakeRepresentationImage gives when it is first drawn. A member that then does
+// not decode leaves its size without a bitmap.
+std::vector<Representation> ListRepresentations(IconFamilyHandle family);
+// Decodes the representation's bitmap from the family when it has none yet; false when its
+// members do not decode.
+bool MakeRepresentationImage(IconFamilyHandle family, Representation* representation);
 
 void ReleaseRepresentations(std::vector<Representation>* representations);
 

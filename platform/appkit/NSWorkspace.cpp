@@ -45,9 +45,7 @@ NSImage* NSWorkspace::iconForFile(NSString* fullPath) {
   if (path == nullptr || path[0] != '/' || stat(path, &info) != 0) return nullptr;
   IconFamilyHandle family = FileIconFamily(path);
   if (family == nullptr) return nullptr;
-  NSImage* image = NSImage::imageWithIconFamily(family);
-  DisposeHandle(family);
-  return image;
+  return NSImage::imageWithIconFamilyNoCopy(family);
 }
 
 namespace platform {

@@ -52,13 +52,15 @@ class NSArray : public NSObject {
   std::vector<NSObject*> objects_;
 };
 
-// One bitmap of an image.
+// One bitmap of an image: a Core Graphics image, or a size of an icon family whose member is
+// decoded when the bitmap is first asked for.
 class NSImageRep : public NSObject {
  public:
   BOOL hasAlpha() const { return hasAlpha_; }
   NSInteger pixelsWide() const { return NSInteger(pixelsWide_); }
   NSInteger pixelsHigh() const { return NSInteger(pixelsHigh_); }
-  CGImageRef CGImage() const { return image_; }  // borrowed
+  // Borrowed; null when the member does not decode.
+  CGImageRef CGImage() const;
   const char* className() const override { return "NSBitmapImageRep"; }
   std::string description() const override;
 
@@ -67,12 +69,19 @@ class NSImageRep : public NSObject {
 
  protected:
   NSImageRep(CGImageRef retained, BOOL hasAlpha);
+  // A size of the family that source (retained) keeps; members as the family names them.
+  NSImageRep(NSObject* source, IconFamilyHandle family, size_t pixels, BOOL hasAlpha,
+             OSType alphaMember, OSType colourMember, OSType maskMember);
   ~NSImageRep() override;
 
  private:
-  CGImageRef image_;
+  friend class NSImage;
+  mutable CGImageRef image_;
+  NSObject* source_ = nullptr;
+  IconFamilyHandle family_ = nullptr;
   size_t pixelsWide_, pixelsHigh_;
   bool hasAlpha_;
+  OSType members_[3] = {0, 0, 0};  // alpha, colour, mask
 };
 
 class NSImage : public NSObject {
@@ -81,6 +90,9 @@ class NSImage : public NSObject {
   // 32-bit member), sized as its largest. Never null while memory lasts; an image without
   // bitmaps is not valid.
   static NSImage* imageWithIconFamily(IconFamilyHandle family);
+  // The same, taking the handle over (it is disposed of with the image) instead of copying it;
+  // null, with the handle disposed of, when memory runs out.
+  static NSImage* imageWithIconFamilyNoCopy(IconFamilyHandle family);
 
   BOOL isValid() const;
   NSSize size() const { return size_; }

@@ -155,4 +155,24 @@ TEST_F(ImageRepresentationsTest, AFromRectangleDrawsThatPartOfTheImage) {
   for (size_t i = 0; i < 64; i += 8) EXPECT_EQ(mask.bytes()[i], 255) << i;
 }
 
+TEST_F(ImageRepresentationsTest, ListedSizesAreDecodedOnlyWhenAskedFor) {
+  // 'ic05' that does not decode beside a sound 'il32'; an 'is32' of the wrong length alone.
+  OwnedHandle family(Family({{kIcon32PixelARGBData, Bytes{'A', 'R', 'G', 'B', 1, 2, 3}},
+                             {kLarge32BitData, Pixels4(32, 0, 1, 2, 3)},
+                             {kSmall32BitData, Bytes(100, 7)}}));
+  const long imagesBefore = platform::LiveCGImageCount();
+  representations_ = appkit::ListRepresentations(family.get());
+  ASSERT_EQ(representations_.size(), 2u);
+  EXPECT_EQ(platform::LiveCGImageCount(), imagesBefore) << "nothing decoded yet";
+  EXPECT_EQ(representations_[0].pixelsWide, 32u);
+  EXPECT_TRUE(representations_[0].hasAlpha) << "listed by its alpha member";
+  EXPECT_TRUE(appkit::MakeRepresentationImage(family.get(), &representations_[0]));
+  EXPECT_EQ(CGImageGetWidth(representations_[0].image), 32u) << "served by 'il32' instead";
+  EXPECT_EQ(representations_[1].pixelsWide, 16u);
+  EXPECT_FALSE(appkit::MakeRepresentationImage(family.get(), &representations_[1]));
+  EXPECT_EQ(representations_[1].image, nullptr);
+  OwnedHandle garbage(Bytes{'i', 'c', 'n', 's', 0xFF, 0xFF, 0xFF, 0xFF, 'i', 'l', '3', '2'});
+  EXPECT_TRUE(appkit::ListRepresentations(garbage.get()).empty());
+}
+
 }  // namespace

@@ -34,6 +34,7 @@ class NSImageTest : public ::testing::Test {
     EXPECT_EQ(platform::SavedGraphicsStateCount(), 0);
   }
   long unbalanced_ = 0;
+  long images() const { return images_; }
 
  private:
   NSAutoreleasePool* pool_ = nullptr;
@@ -95,6 +96,7 @@ TEST_F(NSImageTest, DrawingGoesIntoTheCurrentContextAtTheRectanglesSize) {
   image->drawInRect(NSMakeRect(0, 0, 20, 20), NSMakeRect(0, 0, 20, 20), NSCompositeCopy, 1);
   EXPECT_EQ(bytes[0], 64);
   EXPECT_EQ(bytes[20 * 20 - 1], 64);
+  EXPECT_EQ(platform::LiveCGImageCount(), images() + 1) << "only the bitmap drawn is decoded";
   // 16 points or less: the 16 bitmap, drawn into the corner (user space starts bottom left).
   image->setSize(NSMakeSize(16, 16));
   image->drawInRect(NSMakeRect(0, 0, 16, 16), NSZeroRect, NSCompositeCopy, 1);

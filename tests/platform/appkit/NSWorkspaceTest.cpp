@@ -58,9 +58,11 @@ class NSWorkspaceTest : public ::testing::Test {
       std::ofstream(folder_ + "/" + name) << "x";
     }
     // The system icons are made on first use and kept; count from after that.
+    NSAutoreleasePool* warmUp = NSAutoreleasePool::alloc()->init();
     for (const char* name : {"", "/notes.txt", "/picture.png", "/plain"}) {
       IconServicesImage(folder_ + name);
     }
+    warmUp->drain();
     icons_ = platform::LiveIconRefCount();
     handles_ = platform::LiveHandleCount();
   }
