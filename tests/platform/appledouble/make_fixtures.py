@@ -135,7 +135,26 @@ for name, data in forks.items():
 for name, data in sidecars.items():
     write("malformed", name, data)
 
-# Sound inputs: a fork alone, and sidecars around it in the compact layout.
+def platform_layout(rsrc):
+    """The platform's own layout: Finder information at 0x32 (0xEB0 bytes) holding, from 0x54,
+    an extended-attribute block with one attribute; the fork last at 0xEE2."""
+    out = bytearray(0xEE2)
+    out[0:26] = struct.pack(">II", 0x00051607, 0x00020000) + b"Mac OS X        " + struct.pack(">H", 2)
+    out[26:50] = struct.pack(">III", 9, 0x32, 0xEB0) + struct.pack(">III", 2, 0xEE2, len(rsrc))
+    out[0x32:0x32 + 32] = FINDER_INFO
+    name, value = b"org.example.note\0", b"kept across rewrites"
+    entry = struct.pack(">IIHB", 0, len(value), 0, len(name)) + name
+    entry += bytes(-len(entry) % 4)
+    data_start = 0x78 + len(entry)
+    entry = struct.pack(">II", data_start, len(value)) + entry[8:]
+    out[0x54:0x78] = b"ATTR" + struct.pack(">IIIIIIIHH", 0, 0xEE2, data_start, len(value), 0, 0, 0, 0, 1)
+    out[0x78:0x78 + len(entry)] = entry
+    out[data_start:data_start + len(value)] = value
+    return bytes(out) + rsrc
+
+
+# Sound inputs: a fork alone, and sidecars around it in the compact and the platform's layout.
 write("sound", "custom-icon.rsrc", SOUND_FORK)
 write("sound", "compact-layout.bin", sidecar([(9, FINDER_INFO), (2, SOUND_FORK)]))
 write("sound", "compact-empty-fork.bin", sidecar([(9, FINDER_INFO), (2, b"")]))
+write("sound", "platform-layout-with-attribute.bin", platform_layout(SOUND_FORK))
