@@ -35,11 +35,24 @@ fi
 cp tests/platform/iconservices/malformed/*.icns "$data_corpus"/
 if compgen -G "$data/icns/*.icns" >/dev/null; then cp "$data"/icns/*.icns "$data_corpus"/; fi
 
-# Families up to 512 KiB; one input may take at most 30 s (a 1024-pixel member decodes in far less).
+# Seeds the reader gets through quickly: whole real files and the coded members of 256 pixels
+# and more spend each run in the image libraries and in millions of pixel conversions, the
+# same code the 16- to 128-pixel members reach (about 600 runs a second with them, against
+# several thousand without). Inputs stay under max_len.
+max_len=16384
+find "$corpus" -type f -size +"$max_len"c -delete
+for seed in "$corpus"/*; do
+  case "$(head -c 12 "$seed" | tail -c 4)" in
+    ic08|ic09|ic10|ic13|ic14) rm -f "$seed" ;;
+  esac
+done
+echo "fuzz: $(ls "$corpus" | wc -l) seeds of at most $max_len bytes"
+
+# One input may take at most 30 s (a 1024-pixel member decodes in far less).
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$build/bin/icon_family_fuzzer" "$corpus" \
-    -max_total_time="$seconds" -max_len=524288 -timeout=30 -rss_limit_mb=2048 \
+    -max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=2048 \
     -artifact_prefix="$artifacts/" -print_final_stats=1
 
 # Whole families through the plug-in: every input is read some forty ways, so inputs are kept

@@ -144,8 +144,12 @@ void ConvertRow(const OPJ_INT32* row, size_t count, const opj_image_comp_t& comp
 }
 
 // The library's own thread pool, where it has one: code blocks decode side by side. A few
-// threads are enough for members of 1024 pixels at most, on a machine others share.
-int DecoderThreads() {
+// threads are enough for members of 1024 pixels at most, on a machine others share; below
+// 256 pixels starting them costs more than it saves.
+constexpr int kThreadedFromPixels = 256;
+
+int DecoderThreads(int pixels) {
+  if (pixels < kThreadedFromPixels) return 1;
   static const int threads = [] {
     if (!opj_has_thread_support()) return 1;
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
@@ -182,7 +186,8 @@ OSErr DecodeJpeg2000Image(const uint8_t* payload, size_t length, int pixels, uin
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
   if (!opj_setup_decoder(decoder.codec, &parameters) ||
-      (DecoderThreads() > 1 && !opj_codec_set_threads(decoder.codec, DecoderThreads())) ||
+      (DecoderThreads(pixels) > 1 &&
+       !opj_codec_set_threads(decoder.codec, DecoderThreads(pixels))) ||
       !opj_read_header(decoder.stream, decoder.codec, &decoder.image) ||
       !opj_decode(decoder.codec, decoder.stream, decoder.image) ||
       !opj_end_decompress(decoder.codec, decoder.stream)) {
