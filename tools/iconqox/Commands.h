@@ -22,6 +22,10 @@ int Render(const std::vector<std::string>& args, std::ostream& out, std::ostream
 int Members(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int Make(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int Copy(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int Paste(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int SystemIcon(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int Register(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int Sheet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int Convert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

@@ -40,6 +40,18 @@ const std::vector<Command>& Commands() {
        "FILE.icns... --width W[,W...] --out DIR [--what icon|image|mask] [host options]",
        "save Icon(W), IconImage(W) or IconMask(W) of many files at many widths into DIR",
        &Convert},
+      {"copy", "FILE.icns [host options]", "put an icon file's family on the clipboard (PutOnScrap)",
+       &Copy},
+      {"paste", "OUT.icns [host options]",
+       "write the clipboard's icon family to an icon file (NewIconFamilyQOXFromScrap)", &Paste},
+      {"system-icon",
+       "--type T --creator C [--extension E] [--mime M] WIDTH OUT.png [host options]",
+       "draw the system's icon for a type and creator (IconQOX, DrawIconCGContext) as PNG",
+       &SystemIcon},
+      {"register", "FILE.icns CREATOR TYPE [WIDTH OUT.png] [host options]",
+       "register an icon file as the icon of a creator and type for this process (Register); "
+       "with WIDTH OUT.png draw what the system then answers for them",
+       &Register},
       {"sheet", "FILE.icns OUT.png [host options]",
        "draw every member of an icon file, masked on a checkerboard with its mask and a label, "
        "into one PNG",

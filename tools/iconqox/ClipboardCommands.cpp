@@ -1,0 +1,81 @@
+// iconqox copy and paste: an icon file onto the clipboard (IconFamilyQOX.PutOnScrap) and the
+// clipboard's family into an icon file (NewIconFamilyQOXFromScrap). The clipboard is shared
+// by every process of the user, so a copy in one run is pasted in another.
+#include <ostream>
+
+#include "CommandArguments.h"
+#include "Commands.h"
+#include "ScriptSession.h"
+
+namespace iconqox {
+namespace {
+
+int RunCopy(ScriptSession& session, const std::string& file, std::ostream& out, std::ostream& err) {
+  host::Value family;
+  std::string error;
+  if (!session.OpenFamilyFile(file, &family, &error)) {
+    err << "iconqox copy: " << error << "\n";
+    return 1;
+  }
+  host::CallResult put = session.host().Call(family, "PutOnScrap");
+  const int32_t lastError = session.LastError(family);
+  if (!put.ok || lastError != 0) {
+    err << "iconqox copy: PutOnScrap of " << file << " failed (LastError " << lastError
+        << (put.ok ? "" : ", " + put.error) << ")\n";
+    return 1;
+  }
+  out << "copied " << file << " to the clipboard\n";
+  return 0;
+}
+
+int RunPaste(ScriptSession& session, const std::string& path, std::ostream& out, std::ostream& err) {
+  host::CallResult got = session.host().CallGlobal("NewIconFamilyQOXFromScrap");
+  if (!got.ok || got.value.isNil()) {
+    err << "iconqox paste: the clipboard holds no icon family"
+        << (got.ok ? "" : ": " + got.error) << "\n";
+    return 1;
+  }
+  int32_t written = 0;
+  std::string error;
+  if (!session.WriteFamilyFile(got.value, path, &written, &error)) {
+    err << "iconqox paste: " << error << "\n";
+    return 1;
+  }
+  out << "wrote " << path << ": " << written << " bytes from the clipboard\n";
+  return 0;
+}
+
+int RunOne(const char* command, const std::vector<std::string>& args, std::ostream& out,
+           std::ostream& err, int (*run)(ScriptSession&, const std::string&, std::ostream&, std::ostream&)) {
+  HostOptions options;
+  std::vector<std::string> rest;
+  CommandArguments parsed;
+  std::string error;
+  if (!ParseHostOptions(args, &options, &rest, &error) ||
+      !ParseCommandArguments(rest, {}, &parsed, &error)) {
+    err << "iconqox " << command << ": " << error << "\n";
+    return 2;
+  }
+  if (parsed.positional.size() != 1) {
+    err << "iconqox " << command << ": wants one icon file (iconqox " << command << " --help)\n";
+    return 2;
+  }
+  ScriptSession session(options);
+  if (!session.Start(&error)) {
+    err << "iconqox " << command << ": " << error << "\n";
+    return 1;
+  }
+  return session.Finish(run(session, parsed.positional[0], out, err), command, err);
+}
+
+}  // namespace
+
+int Copy(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return RunOne("copy", args, out, err, &RunCopy);
+}
+
+int Paste(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return RunOne("paste", args, out, err, &RunPaste);
+}
+
+}  // namespace iconqox
