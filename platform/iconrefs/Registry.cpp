@@ -17,8 +17,10 @@ struct Registration {
 };
 
 std::vector<Registration>& Registry() {
-  static std::vector<Registration> registry;
-  return registry;
+  // Never destroyed: the icons it keeps stay reachable until the process is gone, instead of
+  // being orphaned (and reported as leaked) when static objects go at exit.
+  static auto* registry = new std::vector<Registration>;
+  return *registry;
 }
 
 // Made once; a system icon that cannot be had is looked for again next time.
