@@ -49,6 +49,14 @@ struct Sidecar {
 // with an empty extended-attribute block, and an empty resource fork.
 Sidecar NewSidecar();
 
+struct EntrySpan {
+  uint32_t id, offset, length;
+};
+
+// The entries of a sound sidecar in the order of their offsets, without copying them; false as
+// for ParseSidecar.
+bool ListSidecarEntries(const uint8_t* data, size_t size, std::vector<EntrySpan>* out);
+
 // False for bytes that are not a sound sidecar: short header, wrong magic or version, an entry
 // table past the end, entries that overlap the table or each other or run past the end, or an
 // id given twice.
@@ -63,6 +71,8 @@ std::string SidecarPath(const std::string& path);
 // Reads the sidecar of path. noErr with *exists false when there is none; ioErr for one that
 // cannot be read or does not parse; permErr when it may not be read.
 OSErr ReadSidecar(const std::string& path, Sidecar* out, bool* exists);
+// The same, the sidecar's bytes as they are, not parsed (ioErr only when they cannot be read).
+OSErr ReadSidecarBytes(const std::string& path, Bytes* out, bool* exists);
 // Replaces the sidecar of path as a whole: the bytes go to a temporary file in the same folder,
 // which is synced and renamed over the old sidecar, so that the old or the new sidecar is there
 // at every moment. permErr for a read-only folder or sidecar, dskFulErr when the disk or the

@@ -85,7 +85,7 @@ OSErr WritableStatus(const std::string& path, bool mayBeMissing) {
 
 }  // namespace
 
-OSErr ReadSidecar(const std::string& path, Sidecar* out, bool* exists) try {
+OSErr ReadSidecarBytes(const std::string& path, Bytes* out, bool* exists) try {
   *exists = false;
   const std::string sidecar = SidecarPath(path);
   if (sidecar.empty()) return noErr;
@@ -102,12 +102,23 @@ OSErr ReadSidecar(const std::string& path, Sidecar* out, bool* exists) try {
     if (n <= 0) break;
     got += size_t(n);
   }
-  bytes.resize(got);  // a sidecar that shrank meanwhile is parsed as it is now
-  if (!ParseSidecar(bytes.data(), bytes.size(), out)) return ioErr;
+  bytes.resize(got);  // a sidecar that shrank meanwhile is taken as it is now
+  *out = std::move(bytes);
   *exists = true;
   return noErr;
 } catch (const std::exception&) {
   return memFullErr;
+}
+
+OSErr ReadSidecar(const std::string& path, Sidecar* out, bool* exists) {
+  Bytes bytes;
+  const OSErr err = ReadSidecarBytes(path, &bytes, exists);
+  if (err != noErr || !*exists) return err;
+  if (!ParseSidecar(bytes.data(), bytes.size(), out)) {
+    *exists = false;
+    return ioErr;
+  }
+  return noErr;
 }
 
 bool SidecarWritable(const std::string& path) {

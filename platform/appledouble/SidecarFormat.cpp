@@ -1,5 +1,6 @@
 // Sidecar bytes to entries and back.
 #include <algorithm>
+#include <algorithm>
 #include <cstring>
 
 #include "Sidecar.h"
@@ -60,35 +61,40 @@ Sidecar NewSidecar() {
   return s;
 }
 
-bool ParseSidecar(const uint8_t* data, size_t size, Sidecar* out) {
+bool ListSidecarEntries(const uint8_t* data, size_t size, std::vector<EntrySpan>* out) {
   if (!data || size < kHeaderSize) return false;
   if (Get32(data) != kSidecarMagic || Get32(data + 4) != kSidecarVersion) return false;
   const size_t count = Get16(data + 24);
   const size_t tableEnd = kHeaderSize + count * kEntrySize;
   if (tableEnd > size) return false;
 
-  struct Span {
-    uint32_t id, offset, length;
-  };
-  std::vector<Span> spans;
+  std::vector<EntrySpan> spans;
   spans.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* e = data + kHeaderSize + i * kEntrySize;
-    const Span span{Get32(e), Get32(e + 4), Get32(e + 8)};
+    const EntrySpan span{Get32(e), Get32(e + 4), Get32(e + 8)};
     // 64-bit sums: an offset and a length near 4 GiB must not wrap.
     if (span.offset < tableEnd || uint64_t(span.offset) + span.length > size) return false;
-    for (const Span& other : spans)
-      if (other.id == span.id) return false;
     spans.push_back(span);
   }
+  std::vector<uint32_t> ids;
+  for (const EntrySpan& span : spans) ids.push_back(span.id);
+  std::sort(ids.begin(), ids.end());
+  if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return false;
   std::sort(spans.begin(), spans.end(),
-            [](const Span& a, const Span& b) { return a.offset < b.offset; });
+            [](const EntrySpan& a, const EntrySpan& b) { return a.offset < b.offset; });
   for (size_t i = 1; i < spans.size(); ++i)
     if (uint64_t(spans[i - 1].offset) + spans[i - 1].length > spans[i].offset) return false;
+  *out = std::move(spans);
+  return true;
+}
 
+bool ParseSidecar(const uint8_t* data, size_t size, Sidecar* out) {
+  std::vector<EntrySpan> spans;
+  if (!ListSidecarEntries(data, size, &spans)) return false;
   Sidecar result;
   std::memcpy(result.filler, data + 8, sizeof result.filler);
-  for (const Span& span : spans)
+  for (const EntrySpan& span : spans)
     result.entries.push_back(
         Entry{span.id, span.offset, Bytes(data + span.offset, data + span.offset + span.length)});
   *out = std::move(result);

@@ -18,23 +18,30 @@ OSErr CopyCustomIconFamily(const char* path, IconFamilyHandle* family) try {
   *family = nullptr;
   struct stat st;
   if (::stat(path, &st) != 0 || S_ISDIR(st.st_mode)) return fnfErr;
-  ad::Sidecar sidecar;
+  ad::Bytes bytes;
   bool exists = false;
-  if (const OSErr err = ad::ReadSidecar(path, &sidecar, &exists); err != noErr) return err;
-  const ad::Entry* info = exists ? sidecar.Find(ad::kFinderInfoEntry) : nullptr;
-  const ad::Entry* fork = exists ? sidecar.Find(ad::kResourceForkEntry) : nullptr;
-  if (!info || info->bytes.size() < 10 || !fork || (info->bytes[8] & (kHasCustomIcon >> 8)) == 0)
+  if (const OSErr err = ad::ReadSidecarBytes(path, &bytes, &exists); err != noErr) return err;
+  if (!exists) return resNotFound;
+  // Spans into the sidecar's bytes: the family is copied once, into its handle.
+  std::vector<ad::EntrySpan> entries;
+  if (!ad::ListSidecarEntries(bytes.data(), bytes.size(), &entries)) return ioErr;
+  const ad::EntrySpan *info = nullptr, *fork = nullptr;
+  for (const ad::EntrySpan& e : entries) {
+    if (e.id == ad::kFinderInfoEntry) info = &e;
+    if (e.id == ad::kResourceForkEntry) fork = &e;
+  }
+  if (!info || info->length < 10 || !fork || (bytes[info->offset + 8] & (kHasCustomIcon >> 8)) == 0)
     return resNotFound;
-  if (resources::IsEmptyFork(fork->bytes.data(), fork->bytes.size())) return resNotFound;
-  resources::ResourceFork parsed;
-  if (!resources::ParseResourceFork(fork->bytes.data(), fork->bytes.size(), &parsed))
-    return mapReadErr;
-  for (const resources::Resource& r : parsed.resources) {
+  const uint8_t* forkBytes = bytes.data() + fork->offset;
+  if (resources::IsEmptyFork(forkBytes, fork->length)) return resNotFound;
+  std::vector<resources::ResourceSpan> resources;
+  if (!resources::ListResources(forkBytes, fork->length, nullptr, &resources)) return mapReadErr;
+  for (const resources::ResourceSpan& r : resources) {
     if (r.type != FourCC("icns") || r.id != kCustomIconResource) continue;
-    Handle h = NewHandle(Size(r.data.size()));
+    Handle h = NewHandle(Size(r.length));
     if (!h) return memFullErr;
-    if (!r.data.empty()) std::memcpy(*h, r.data.data(), r.data.size());
-    *family = reinterpret_cast<IconFamilyHandle>(h);
+    if (r.length > 0) std::memcpy(*h, r.data, r.length);
+    *family = h;
     return noErr;
   }
   return resNotFound;

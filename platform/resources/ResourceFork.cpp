@@ -1,7 +1,10 @@
 // Resource fork bytes to resources and back.
 #include "ResourceFork.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform::resources {
 namespace {
@@ -47,12 +50,9 @@ bool Within(uint64_t offset, uint64_t length, uint64_t limit) {
 
 std::vector<ResType> ResourceFork::Types() const {
   std::vector<ResType> types;
+  std::unordered_set<ResType> seen;
   for (const Resource& r : resources)
-    if (types.empty() || types.back() != r.type) {
-      bool seen = false;
-      for (ResType t : types) seen = seen || t == r.type;
-      if (!seen) types.push_back(r.type);
-    }
+    if (seen.insert(r.type).second) types.push_back(r.type);
   return types;
 }
 
@@ -68,7 +68,8 @@ bool IsEmptyFork(const uint8_t* data, size_t size) {
   return ParseResourceFork(data, size, &fork) && fork.resources.empty();
 }
 
-bool ParseResourceFork(const uint8_t* data, size_t size, ResourceFork* out) {
+bool ListResources(const uint8_t* data, size_t size, UInt16* fileAttributes,
+                   std::vector<ResourceSpan>* out) {
   if (!data || size < kHeaderSize) return false;
   const uint32_t dataOffset = Get32(data), mapOffset = Get32(data + 4);
   const uint32_t dataLength = Get32(data + 8), mapLength = Get32(data + 12);
@@ -90,39 +91,66 @@ bool ParseResourceFork(const uint8_t* data, size_t size, ResourceFork* out) {
   const size_t typeCount = size_t(uint16_t(Get16(typeList) + 1));  // 0xFFFF: none
   if (!Within(typeListOffset + 2u, uint64_t(typeCount) * kTypeEntrySize, mapLength)) return false;
 
-  ResourceFork fork;
-  fork.fileAttributes = Get16(map + 22) & ~kMapChangedAttribute;
+  std::vector<ResourceSpan> spans;
   for (size_t t = 0; t < typeCount; ++t) {
     const uint8_t* entry = typeList + 2 + t * kTypeEntrySize;
     const ResType type = Get32(entry);
     const size_t count = size_t(Get16(entry + 4)) + 1;
     const uint64_t refs = uint64_t(typeListOffset) + Get16(entry + 6);
     if (!Within(refs, uint64_t(count) * kReferenceSize, mapLength)) return false;
-    for (size_t u = 0; u < t; ++u)
-      if (Get32(typeList + 2 + u * kTypeEntrySize) == type) return false;
-    const size_t firstOfType = fork.resources.size();
     for (size_t i = 0; i < count; ++i) {
       const uint8_t* ref = map + refs + i * kReferenceSize;
-      Resource r;
+      ResourceSpan r;
       r.type = type;
       r.id = SInt16(Get16(ref));
-      for (size_t k = firstOfType; k < fork.resources.size(); ++k)
-        if (fork.resources[k].id == r.id) return false;
-      const uint16_t nameOffset = Get16(ref + 2);
       r.attributes = ref[4] & ~kChangedAttribute;
-      const uint32_t at = Get24(ref + 5);
+      const uint16_t nameOffset = Get16(ref + 2);
       if (nameOffset != kNoName) {
         const uint64_t name = uint64_t(nameListOffset) + nameOffset;
         if (!Within(name, 1, mapLength) || !Within(name + 1, map[name], mapLength)) return false;
         r.named = true;
-        r.name.assign(reinterpret_cast<const char*>(map + name + 1), map[name]);
+        r.name = map + name + 1;
+        r.nameLength = map[name];
       }
+      const uint32_t at = Get24(ref + 5);
       if (!Within(at, 4, dataLength)) return false;
       const uint32_t length = Get32(resourceData + at);
       if (!Within(uint64_t(at) + 4, length, dataLength)) return false;
-      r.data.assign(resourceData + at + 4, resourceData + at + 4 + length);
-      fork.resources.push_back(std::move(r));
+      r.data = resourceData + at + 4;
+      r.length = length;
+      spans.push_back(r);
     }
+  }
+  // A type listed twice or an id given twice within a type: sorted, so a map of many
+  // thousands of references is checked in n log n.
+  std::vector<ResType> listed;
+  std::vector<std::pair<ResType, SInt16>> keys;
+  for (size_t t = 0; t < typeCount; ++t) listed.push_back(Get32(typeList + 2 + t * kTypeEntrySize));
+  for (const ResourceSpan& r : spans) keys.emplace_back(r.type, r.id);
+  std::sort(listed.begin(), listed.end());
+  std::sort(keys.begin(), keys.end());
+  if (std::adjacent_find(listed.begin(), listed.end()) != listed.end() ||
+      std::adjacent_find(keys.begin(), keys.end()) != keys.end())
+    return false;
+  if (fileAttributes) *fileAttributes = Get16(map + 22) & ~kMapChangedAttribute;
+  *out = std::move(spans);
+  return true;
+}
+
+bool ParseResourceFork(const uint8_t* data, size_t size, ResourceFork* out) {
+  std::vector<ResourceSpan> spans;
+  ResourceFork fork;
+  if (!ListResources(data, size, &fork.fileAttributes, &spans)) return false;
+  fork.resources.reserve(spans.size());
+  for (const ResourceSpan& span : spans) {
+    Resource r;
+    r.type = span.type;
+    r.id = span.id;
+    r.named = span.named;
+    if (span.named) r.name.assign(reinterpret_cast<const char*>(span.name), span.nameLength);
+    r.attributes = span.attributes;
+    r.data.assign(span.data, span.data + span.length);
+    fork.resources.push_back(std::move(r));
   }
   *out = std::move(fork);
   return true;
@@ -135,10 +163,11 @@ bool SerializeResourceFork(const ResourceFork& fork, Bytes* out) {
   std::vector<uint32_t> dataAt(fork.resources.size());
   std::vector<uint16_t> nameAt(fork.resources.size(), kNoName);
   // Data and names in type-list order, so that the fork reads back in the same order.
+  std::unordered_map<ResType, size_t> typeIndex;
+  for (size_t t = 0; t < types.size(); ++t) typeIndex.emplace(types[t], t);
   std::vector<std::vector<size_t>> byType(types.size());
   for (size_t i = 0; i < fork.resources.size(); ++i)
-    for (size_t t = 0; t < types.size(); ++t)
-      if (types[t] == fork.resources[i].type) byType[t].push_back(i);
+    byType[typeIndex.at(fork.resources[i].type)].push_back(i);
   for (const auto& group : byType) {
     if (group.size() > 0x10000) return false;
     for (size_t i : group) {

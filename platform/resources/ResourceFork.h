@@ -35,6 +35,23 @@ struct ResourceFork {
 // Data beyond this cannot be addressed by the 24-bit offsets of the reference lists.
 constexpr size_t kLargestResourceData = 0xFFFFFF;
 
+// One resource as it lies in the fork's bytes: its name and data point into them.
+struct ResourceSpan {
+  ResType type = 0;
+  SInt16 id = 0;
+  bool named = false;
+  const uint8_t* name = nullptr;
+  size_t nameLength = 0;
+  UInt8 attributes = 0;
+  const uint8_t* data = nullptr;
+  size_t length = 0;
+};
+
+// Every resource of a sound fork, in map order, without copying anything; false as for
+// ParseResourceFork.
+bool ListResources(const uint8_t* data, size_t size, UInt16* fileAttributes,
+                   std::vector<ResourceSpan>* out);
+
 // A fork of length 0, and the platform's 286-byte placeholder, hold no resources at all.
 bool IsEmptyFork(const uint8_t* data, size_t size);
 // False for a fork that is not sound: a header or map outside the fork, data and map that
