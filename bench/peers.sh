@@ -4,6 +4,8 @@
 #   family   whole-family decode to PNG: iconqox members --out, icns2png -x, Pillow (every size)
 #   member   the file's largest member to PNG: iconqox render --width W, icns2png -x -s W, Pillow
 #   write    a family from the same pictures: iconqox make, png2icns, Pillow's icns writer
+#   convert  every member of every file: iconqox convert at the file's member sizes,
+#            icns2png -x, Pillow (every size), reported per member decoded
 # and the peak memory (maximum resident set) of iconqox members --out on the largest file
 # against Pillow's whole-family decode. Prints medians in milliseconds and iconqox's ratio to
 # each peer (below 1: iconqox is faster).
@@ -237,6 +239,40 @@ for path in files:
 print("(the write peer is png2icns; n/a: that peer does not read the file or has no such "
       "member; fails: it exits with an error or a signal on that file)")
 print("largest ratio: %.2f" % worst)
+
+# convert: every member of every file decoded to PNG, one process per file and tool; the time
+# over all files divided by the pictures each tool wrote gives milliseconds per member.
+import json
+info = json.loads(subprocess.run([iconqox, "info", "--json"] + files, capture_output=True,
+                                 text=True, check=True).stdout)
+widths = {entry["file"]: sorted({e["width"] for e in entry["elements"]
+                                 if e["readBy"] and e["width"]}) for entry in info}
+convert = {
+    "iconqox": lambda path, out: [iconqox, "convert", path, "--what", "image", "--width",
+                                  ",".join(map(str, widths[path])), "--out", out],
+    "icns2png": lambda path, out: ["icns2png", "-x", "-o", out, path],
+    "Pillow": lambda path, out: [python, "-c", PIL_FAMILY, path, out],
+}
+total = {tool: [] for tool in convert}
+pictures = {}
+for r in range(rounds):
+    order = list(convert)
+    for tool in order[r % 3:] + order[:r % 3]:
+        spent, written = 0.0, 0
+        for n, path in enumerate(files):
+            out = fresh(os.path.join(work, "convert-%s-%d" % (tool, n)))
+            got = run(convert[tool](path, out), peer=tool != "iconqox")
+            if got is not None:
+                spent += got[0]
+                written += len(os.listdir(out))
+        total[tool].append(spent)
+        pictures[tool] = written
+per = {tool: statistics.median(t) * 1000 / max(1, pictures[tool]) for tool, t in total.items()}
+print("convert, every member of the %d files: iconqox %.3f ms per member (%d), icns2png %.3f "
+      "(%d), Pillow %.3f (%d); ratio per member /icns2png %.2f, /Pillow %.2f" % (
+          len(files), per["iconqox"], pictures["iconqox"], per["icns2png"], pictures["icns2png"],
+          per["Pillow"], pictures["Pillow"], per["iconqox"] / per["icns2png"],
+          per["iconqox"] / per["Pillow"]))
 
 largest = max(files, key=os.path.getsize)
 name = os.path.basename(largest)[:-5]
