@@ -24,12 +24,15 @@ void Release(REALpicture picture) {
 
 }  // namespace
 
-REALpicture MaskedPictureFromImage(NSImage* image) {
+REALpicture MaskedPictureFromImage(NSImage* image, bool* noBitmapContext) {
+  bool unused = false;
+  if (noBitmapContext == nullptr) noBitmapContext = &unused;
+  *noBitmapContext = false;
   if (image == nullptr) return nullptr;
-  if (!AnyRepresentationHasAlpha(image)) return NSImageCopyPictureRect(image);
+  if (!AnyRepresentationHasAlpha(image)) return NSImageCopyPictureRectTelling(image, noBitmapContext);
   REALpicture mask = NSImageCopyPictureMask(image);
   if (mask == nullptr) return nullptr;
-  REALpicture picture = NSImageCopyPictureRect(image);
+  REALpicture picture = NSImageCopyPictureRectTelling(image, noBitmapContext);
   if (picture == nullptr) {
     Release(mask);
     return nullptr;
@@ -57,7 +60,7 @@ namespace {
 // picture goes into the slot only once the work is through, so that nothing made before an
 // exception is left behind in it.
 bool AskAppKit(REALpicture* slot, REALfolderItem file, int32_t width,
-               REALpicture (*ownStep)(NSImage* image)) {
+               REALpicture (*ownStep)(NSImage* image, bool* noBitmapContext)) {
   *slot = nullptr;
   REALpicture answer = nullptr;
   const bool handled = InCocoaFrame(false, [&]() {
@@ -66,8 +69,10 @@ bool AskAppKit(REALpicture* slot, REALfolderItem file, int32_t width,
     NSImage* image = NSWorkspace::sharedWorkspace()->iconForFile(path);
     if (image == nullptr) return true;
     image->setSize(NSMakeSize(CGFloat(width), CGFloat(width)));
-    answer = ownStep(image);
-    return true;
+    bool noBitmapContext = false;
+    answer = ownStep(image, &noBitmapContext);
+    // Console pictures cannot take AppKit's drawing; Icon Services can still give the icon.
+    return !noBitmapContext;
   });
   if (handled) {
     *slot = answer;
@@ -84,9 +89,11 @@ bool GetIconCocoa(REALpicture* slot, REALfolderItem file, int32_t width) {
 }
 
 bool GetIconCocoaPicture(REALpicture* slot, REALfolderItem file, int32_t width) {
-  return AskAppKit(slot, file, width, &NSImageCopyPictureRect);
+  return AskAppKit(slot, file, width, &NSImageCopyPictureRectTelling);
 }
 
 bool GetIconCocoaMask(REALpicture* slot, REALfolderItem file, int32_t width) {
-  return AskAppKit(slot, file, width, &NSImageCopyPictureMask);
+  return AskAppKit(slot, file, width, [](NSImage* image, bool*) {
+    return NSImageCopyPictureMask(image);  // written pixel by pixel: every store takes it
+  });
 }

@@ -50,6 +50,12 @@ bool DrawImageInto(NSImage* image, CGContextRef ctx, int32_t width, int32_t heig
 }  // namespace
 
 REALpicture NSImageCopyPictureRect(NSImage* image) {
+  bool noBitmapContext = false;
+  return NSImageCopyPictureRectTelling(image, &noBitmapContext);
+}
+
+REALpicture NSImageCopyPictureRectTelling(NSImage* image, bool* noBitmapContext) {
+  *noBitmapContext = false;
   int32_t width = 0, height = 0;
   if (!ImagePixels(image, &width, &height)) return nullptr;
   REALpicture picture = REALNewPicture(width, height, 32);
@@ -60,6 +66,7 @@ REALpicture NSImageCopyPictureRect(NSImage* image) {
   if (description.type != kBitmapContextDescription || description.storage == nullptr) {
     if (locked) REALUnlockPictureDescription(picture);
     REALUnlockObject(reinterpret_cast<REALobject>(picture));
+    *noBitmapContext = true;
     return nullptr;
   }
   const bool drawn =

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "IconServices.h"
 #include "testkit/FamilyBuilding.h"
@@ -96,14 +97,14 @@ TEST_F(IconqoxFileIcon, FailsWithOneLineReasons) {
   EXPECT_THAT(absent.err, HasSubstr(missing));
   EXPECT_FALSE(tooltest::FileExists(png));
 
-  // Console pictures give AppKit no bitmap context for colours: nil, said so.
+  // Console pictures give AppKit no bitmap context for colours; Icon Services serves instead.
   ToolRun console = RunIconqox({"file-icon", scratch_.path(), "32", png, "--kind", "console"});
-  EXPECT_EQ(console.status, 1);
-  EXPECT_EQ(console.errLines(), 1);
-  EXPECT_THAT(console.err, HasSubstr("gave nil"));
+  EXPECT_EQ(console.status, 0) << console.err;
+  EXPECT_EQ(tooltest::ReadPng(png).width, 32);
   ToolRun consoleMask =
       RunIconqox({"file-icon", scratch_.path(), "32", png, "--kind", "console", "--what", "mask"});
   EXPECT_EQ(consoleMask.status, 0) << consoleMask.err;
+  unlink(png.c_str());
 
   for (std::vector<std::string> args : {std::vector<std::string>{"file-icon", scratch_.path()},
                                         {"file-icon", scratch_.path(), "0", png},

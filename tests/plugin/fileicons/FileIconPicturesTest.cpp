@@ -121,17 +121,17 @@ TEST_P(FileIconPicturesTest, EveryItemAtEveryWidth) {
       Value icon = Call(item.name, "IconQOX", width);
       Value mask = Call(item.name, "IconMaskQOX", width);
       Value image = Call(item.name, "IconImageQOX", width);
-      // Console pictures have no bitmap context for AppKit to draw colours into.
-      const bool colour = item.exists && desktop();
-      ASSERT_EQ(icon.isNil(), !colour);
-      ASSERT_EQ(image.isNil(), !colour);
+      // Console pictures have no bitmap context for AppKit to draw colours into: there Icon
+      // Services serves the icon and the image.
+      ASSERT_EQ(icon.isNil(), !item.exists);
+      ASSERT_EQ(image.isNil(), !item.exists);
       ASSERT_EQ(mask.isNil(), !item.exists);
       for (const Value* picture : {&icon, &mask, &image}) {
         if (picture->isNil()) continue;
         EXPECT_EQ(Pic(*picture)->width(), width);
         EXPECT_EQ(Pic(*picture)->height(), width);
       }
-      if (colour) {
+      if (item.exists) {
         ASSERT_NE(Pic(icon)->mask(), nullptr) << "the system icons have alpha";
       }
     }
@@ -145,13 +145,15 @@ TEST_P(FileIconPicturesTest, TransparencyGoesIntoTheMaskOnlyWhenTheIconHasAlpha)
   ASSERT_FALSE(mask.isNil());
   EXPECT_EQ(Pic(mask)->Pixel(3, 3).r, 0);
   EXPECT_EQ(Pic(mask)->Pixel(20, 3).r, 255);
-  if (!desktop()) return;
   Value icon = Call("custom", "IconQOX", 32);
   ASSERT_FALSE(icon.isNil());
   ASSERT_NE(Pic(icon)->mask(), nullptr);
   EXPECT_EQ(Pic(icon)->MaskLevel(3, 3), 0);
   EXPECT_EQ(Pic(icon)->MaskLevel(20, 3), 255);
   EXPECT_EQ(Pic(icon)->Pixel(3, 3).r, 255);
+  // On console hosts that came from Icon Services, which wants a mask member beside 'il32'.
+  EXPECT_EQ(CarbonAttempts() > 0, !desktop());
+  if (!desktop()) return;
   Value opaque = Call("opaque", "IconQOX", 32);
   ASSERT_FALSE(opaque.isNil());
   EXPECT_EQ(Pic(opaque)->mask(), nullptr);

@@ -145,6 +145,13 @@ TEST_F(ConsoleImagePicturesTest, ColourPicturesAreRefusedAndMasksAreWritten) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(NSImageCopyPictureRect(image), nullptr);
   EXPECT_EQ(host().CallCount("newPicture"), 1);
+  bool noBitmapContext = false;
+  EXPECT_EQ(NSImageCopyPictureRectTelling(image, &noBitmapContext), nullptr);
+  EXPECT_TRUE(noBitmapContext);
+  image->setSize(NSMakeSize(0, 32));
+  EXPECT_EQ(NSImageCopyPictureRectTelling(image, &noBitmapContext), nullptr);
+  EXPECT_FALSE(noBitmapContext) << "an empty size is no want of a bitmap context";
+  image->setSize(NSMakeSize(32, 32));
   REALpicture mask = NSImageCopyPictureMask(image);
   ASSERT_NE(mask, nullptr);
   EXPECT_EQ(Pic(mask)->Pixel(0, 0).r, 191);
