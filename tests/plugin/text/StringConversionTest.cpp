@@ -108,17 +108,23 @@ TEST_P(StringConversionTest, StringDataEndsInFourZeroBytes) {
       REALDisposeStringData(&data);
       EXPECT_EQ(data.data, nullptr);
     }
+    if (!hostGivesStringData) {
+      EXPECT_EQ(Calls("REALLoadGlobalMethod"), 1) << "LenB is loaded once and kept";
+    }
     REALstringData data;
     EXPECT_FALSE(REALGetStringData(s.stringHandle(), 0x12345, &data)) << "no such encoding";
     EXPECT_FALSE(REALGetStringData(nullptr, kTextEncodingUTF8, &data));
     TakeViolations();  // the host's own PluginGetStringData reports the null string
   }
-  host::Config config = HostConfig();
-  config.withheld = {"PluginGetStringData", "StringGetCString"};
-  Restart(config);
-  Value s = Value::String("ab", kTextEncodingUTF8);
-  REALstringData data;
-  EXPECT_FALSE(REALGetStringData(s.stringHandle(), kTextEncodingUTF8, &data));
+  // Without either of the two host functions the plug-in has no way to the bytes.
+  for (const char* missing : {"StringGetCString", "REALLoadGlobalMethod"}) {
+    host::Config config = HostConfig();
+    config.withheld = {"PluginGetStringData", missing};
+    Restart(config);
+    Value s = Value::String("ab", kTextEncodingUTF8);
+    REALstringData data;
+    EXPECT_FALSE(REALGetStringData(s.stringHandle(), kTextEncodingUTF8, &data)) << missing;
+  }
 }
 
 TEST_P(StringConversionTest, CFStringsComeFromTheHostOrFromTheBytes) {
