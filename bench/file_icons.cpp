@@ -2,7 +2,8 @@
 // it, against IconImage(width) of an IconFamilyQOX holding the same family: the member drawn
 // into a picture and mask by the AppKit stand-in versus the member decoded by the family
 // machinery. The counter ratio_to_family is the time of one IconQOX call divided by the time
-// of one IconImage call on the same member (timed just before, in the same process).
+// of one IconImage call on the same member (timed just before, in the same process). The goal
+// is a ratio of at most 2.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -64,16 +65,24 @@ struct Session {
   }
 };
 
-// Nanoseconds of one IconImage(width) call on the same family, from a short run.
+// Nanoseconds of one IconImage(width) call on the same family: one call untimed (the first
+// loads QuickDraw), then calls for at least 50 ms.
 double FamilyNanoseconds(host::Host& host, const Value& family, int32_t width) {
-  constexpr int kCalls = 20;
-  const auto start = Clock::now();
-  for (int i = 0; i < kCalls; ++i) {
+  auto call = [&]() {
     host::CallResult image = host.Call(family, "IconImage", {host::Int(width)});
-    if (image.value.isNil()) return 0;
     benchmark::DoNotOptimize(image.value.object());
-  }
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kCalls;
+    return !image.value.isNil();
+  };
+  if (!call()) return 0;
+  long calls = 0;
+  const auto start = Clock::now();
+  double elapsed = 0;
+  do {
+    if (!call()) return 0;
+    ++calls;
+    elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+  } while (elapsed < 50e6);
+  return elapsed / double(calls);
 }
 
 void BM_FileIconQOX(benchmark::State& state) {

@@ -190,6 +190,16 @@ TEST_P(FileIconPicturesTest, WhenAppKitRaisesIconServicesServesAndTheExceptionIs
   EXPECT_EQ(Pic(icon)->MaskLevel(40, 4), 255);
 }
 
+TEST_P(FileIconPicturesTest, AnItemWithoutAPathIsServedByIconServices) {
+  host().Withhold("REALFSRefFromFolderItem");  // no path can be made of the item
+  Value mask = Call("custom", "IconMaskQOX", 20);
+  ASSERT_FALSE(mask.isNil());
+  EXPECT_EQ(Pic(mask)->width(), 20);
+  EXPECT_EQ(Pic(mask)->Pixel(2, 10).r, 0);
+  EXPECT_GT(CarbonAttempts(), 0);
+  EXPECT_TRUE(platform::NSLogMessages().empty()) << "no exception on the way";
+}
+
 TEST_P(FileIconPicturesTest, AChosenPictureOfTheWidthComesBackAsItself) {
   // Through Icon Services the 32-pixel member is decoded at 32: no picture is made to resize it.
   platform::FailIconForFileAfter(1);
