@@ -1,5 +1,6 @@
-// Arbitrary bytes as an icon family: every member type is asked for, and a member is written
-// into every family that reads as sound. Beyond the sanitizers, it aborts when a status is not
+// Arbitrary bytes as an icon family: every member type is asked for, every member answered is
+// written again into a family of its own (in the codings the writer chooses) and must read back
+// the same, and a member is written into every family that reads as sound. Beyond the sanitizers, it aborts when a status is not
 // one Icon Services gives, a 32-bit member is answered at another length, or a written member
 // does not read back.
 #include "IconServices.h"
@@ -28,8 +29,30 @@ const Member kMembers[] = {
     {kIcon64PixelDoubleARGBData, 16384}, {kIcon256PixelDoubleARGBData, 262144},
     {kIcon512PixelDoubleARGBData, 1048576}, {kIcon16PixelCompressedData, 1024},
     {kIcon32PixelCompressedData, 4096}, {kIcon64PixelCompressedData, 16384},
+    {kIcon18PixelARGBData, 1296}, {kIcon36PixelARGBData, 5184}, {kIcon24PixelARGBData, 2304},
+    {kIcon48PixelDoubleARGBData, 9216}, {kSelectedIconFamilyType, 0},
     {FourCC("TOC "), 0}, {FourCC("icnV"), 0}, {FourCC("info"), 0}, {FourCC("name"), 0},
 };
+
+// The member stored alone through SetIconFamilyData answers the same bytes again.
+void WriteAndReadAgain(OSType type, Handle member) {
+  if (type == FourCC("TOC ")) return;  // not a member that can be set
+  Handle family = NewHandle(0);
+  Handle back = NewHandle(0);
+  if (family == nullptr || back == nullptr) std::abort();
+  const OSErr written = SetIconFamilyData(family, type, member);
+  if (written == noErr) {
+    if (GetIconFamilyData(family, type, back) != noErr ||
+        GetHandleSize(back) != GetHandleSize(member) ||
+        std::memcmp(*back, *member, size_t(GetHandleSize(member))) != 0) {
+      std::abort();
+    }
+  } else if (written != memFullErr) {
+    std::abort();
+  }
+  DisposeHandle(back);
+  DisposeHandle(family);
+}
 
 Handle HandleWith(const void* bytes, size_t size) {
   Handle h = NewHandle(Size(size));
@@ -60,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (member.decodedLength != 0 && GetHandleSize(out) != member.decodedLength) std::abort();
         // Every answered byte must be there to read.
         for (Size i = 0; i < GetHandleSize(out); i += 97) touched = uint8_t(touched + (*out)[i]);
+        WriteAndReadAgain(member.type, out);
         break;
       case paramErr:
       case noIconDataAvailableErr:

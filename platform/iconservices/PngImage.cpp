@@ -34,13 +34,8 @@ OSErr EncodePngImage(const uint8_t* argb, int pixels, std::vector<uint8_t>* png)
   image.width = png_uint_32(pixels);
   image.height = png_uint_32(pixels);
   image.format = PNG_FORMAT_ARGB;
-  // The first pass measures, the second writes into a buffer of that size.
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, argb, png_int_32(pixels) * 4,
-                                 nullptr)) {
-    png_image_free(&image);
-    return paramErr;
-  }
+  // One pass into a buffer as large as the image can ever code to.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
   png->resize(size);
   if (!png_image_write_to_memory(&image, png->data(), &size, 0, argb, png_int_32(pixels) * 4,
                                  nullptr)) {

@@ -1,4 +1,5 @@
-// Icon files: a file holding one icon family in the published form, nothing before it.
+// Icon files: a file holding one icon family in the published form, nothing before it. Kept
+// with the icon references, apart from the family reader, which the fuzz target builds alone.
 #include "IconReferences.h"
 
 #include "FamilyFormat.h"
