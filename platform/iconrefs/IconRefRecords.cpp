@@ -9,9 +9,11 @@
 namespace iconrefs {
 namespace {
 
+// Never destroyed: the system icons live until the process ends, and other statics' destructors
+// may still release icons at exit.
 std::unordered_set<const OpaqueIconRef*>& Live() {
-  static std::unordered_set<const OpaqueIconRef*> live;
-  return live;
+  static auto* live = new std::unordered_set<const OpaqueIconRef*>;
+  return *live;
 }
 
 int failCreationAfter = 0;
