@@ -146,7 +146,7 @@ int RunMake(ScriptSession& session, const MakeRequest& request, std::ostream& ou
     }
   }
   int32_t written = 0;
-  if (!session.WriteFamilyFile(family, request.out, &written, &error)) {
+  if (!WriteWithWriteFile(session, family, request.out, &written, &error)) {
     err << "iconqox make: " << error << "\n";
     return 1;
   }

@@ -1,5 +1,7 @@
 #include "MakeFrom.h"
 
+#include <sys/stat.h>
+
 #include <iomanip>
 #include <ostream>
 #include <vector>
@@ -148,6 +150,24 @@ bool StoreDerivedMembers(ScriptSession& session, const host::Value& family,
       }
     }
   }
+  return true;
+}
+
+bool WriteWithWriteFile(ScriptSession& session, const host::Value& family,
+                        const std::string& path, int32_t* bytesWritten, std::string* error) {
+  host::CallResult written;
+  {
+    host::Value item = session.host().NewFolderItem(path);
+    written = session.host().Call(family, "WriteFile", {item});
+  }
+  const int32_t lastError = session.LastError(family);
+  if (!written.ok || lastError != 0) {
+    *error = "cannot write " + path + ": WriteFile " +
+             (written.ok ? "gave LastError " + std::to_string(lastError) : "failed: " + written.error);
+    return false;
+  }
+  struct stat info;
+  *bytesWritten = ::stat(path.c_str(), &info) == 0 ? int32_t(info.st_size) : 0;
   return true;
 }
 

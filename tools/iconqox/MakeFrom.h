@@ -15,4 +15,9 @@ namespace iconqox {
 bool StoreDerivedMembers(ScriptSession& session, const host::Value& family,
                          const std::string& png, std::ostream& report, std::string* error);
 
+// Writes the family to path with its WriteFile method (the platform replaces the file whole);
+// false with a one-line reason, naming LastError.
+bool WriteWithWriteFile(ScriptSession& session, const host::Value& family,
+                        const std::string& path, int32_t* bytesWritten, std::string* error);
+
 }  // namespace iconqox
