@@ -1,6 +1,7 @@
 // What iconqox spends its time on besides the plug-in: merging a mask into a picture, saving a
 // picture as PNG (a real 1024-pixel icon when the shared data is there, else a drawn one), and
-// starting the tool (iconqox --help against /bin/true, a program that does nothing).
+// starting the tool (iconqox --help against /bin/true, a program that does nothing), and whole
+// runs of render and members on the largest real file.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -184,6 +185,35 @@ BENCHMARK_CAPTURE(SavePng, console_1024, "console")->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(StartUp, empty_program, std::vector<std::string>{"/bin/true"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StartUp, iconqox_help, std::vector<std::string>{ICONQOX_PATH, "--help"})
+    ->Unit(benchmark::kMillisecond);
+
+// Whole runs on the largest real file, when the shared data is there.
+void ToolRun(benchmark::State& state, std::vector<std::string> argv) {
+  const std::string file = testsupport::SharedDataFile("icns/modern_iconutil_squeak.icns");
+  if (file.empty()) {
+    state.SkipWithError("no shared icon files");
+    return;
+  }
+  for (std::string& arg : argv) {
+    if (arg == "FILE") arg = file;
+    if (arg == "OUT") arg = ScratchPath("run");
+  }
+  StartUp(state, argv);
+  const std::string out = ScratchPath("run");
+  if (std::remove(out.c_str()) != 0) {
+    for (int size : {16, 32, 48, 128, 256, 512, 1024}) {
+      std::remove((out + "/GetIconImage" + std::to_string(size) + ".png").c_str());
+    }
+    rmdir(out.c_str());
+  }
+}
+
+BENCHMARK_CAPTURE(ToolRun, render_1024,
+                  std::vector<std::string>{ICONQOX_PATH, "render", "FILE", "--width", "1024",
+                                           "--out", "OUT"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ToolRun, members_out,
+                  std::vector<std::string>{ICONQOX_PATH, "members", "FILE", "--out", "OUT"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

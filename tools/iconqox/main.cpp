@@ -7,6 +7,8 @@
 //   iconqox convert FILE.icns... --width W[,W...] --out DIR [--what icon|image|mask]
 //   iconqox sheet FILE.icns OUT.png
 //   iconqox set-icon PATH FILE.icns [--compat] | remove-icon PATH | finder-update PATH
+#include <malloc.h>
+
 #include <cstring>
 #include <iostream>
 
@@ -90,6 +92,10 @@ void Usage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A run makes and frees pictures and members of up to 4 MB again and again: kept in the heap
+  // rather than mapped and unmapped each time, their pages are faulted in once.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
     Usage(argc < 2 ? std::cerr : std::cout);
     return argc < 2 ? 2 : 0;
