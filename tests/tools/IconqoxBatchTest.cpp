@@ -219,6 +219,16 @@ TEST(IconqoxConvert, BadFilesAreReportedAndTheRestDone) {
   EXPECT_TRUE(tooltest::FileExists(scratch.Path("out/good-image16.png")));
   EXPECT_EQ(FilesIn(scratch.Path("out")), 1u) << "output for a bad file";
 
+  // A second file of the same name is skipped rather than replace the first one's pictures.
+  ASSERT_EQ(::mkdir(scratch.Path("other").c_str(), 0700), 0);
+  tooltest::WriteFileBytes(scratch.Path("other/good.icns"), bytes);
+  ToolRun twice = RunIconqox({"convert", good, scratch.Path("other/good.icns"), "--width", "16",
+                              "--what", "image", "--out", scratch.Path("twice")});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.errLines(), 1) << twice.err;
+  EXPECT_THAT(twice.err, HasSubstr("other/good.icns: an earlier file has the name good"));
+  EXPECT_EQ(FilesIn(scratch.Path("twice")), 1u);
+
   ToolRun info = RunIconqox({"info", good, element, notFamily});
   EXPECT_EQ(info.status, 1);
   EXPECT_EQ(info.errLines(), 2) << info.err;

@@ -82,6 +82,14 @@ TEST_F(IconqoxSheet, BadInputLeavesNoFile) {
   const std::string text = scratch_.Path("text.icns");
   tooltest::WriteFileBytes(text, "plain text");
   const std::string png = scratch_.Path("out.png");
+  // Many files into a folder: the good one drawn, each bad one a line of its own.
+  const std::string sample = std::string(ICON_SOURCE_DIR) + "/samples/sample.icns";
+  ToolRun many = RunIconqox({"sheet", sample, text, scratch_.path(), "--out", scratch_.Path("sheets")});
+  EXPECT_EQ(many.status, 1);
+  EXPECT_EQ(many.errLines(), 2) << many.err;
+  EXPECT_EQ(tooltest::ReadPng(scratch_.Path("sheets/sample-sheet.png")).empty(), false);
+  EXPECT_FALSE(tooltest::FileExists(scratch_.Path("sheets/text-sheet.png")));
+
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"sheet", scratch_.Path("missing.icns"), png},
            {"sheet", scratch_.path(), png},

@@ -2,6 +2,7 @@
 // IconImage, IconMask) is saved as OUT/<name>-<W>.png (<name>-image<W>, <name>-mask<W>); a bad
 // file is reported and the rest go on, with exit status 1 at the end.
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include "Batch.h"
@@ -119,11 +120,17 @@ int RunConvert(ScriptSession& session, const ConvertRequest& request, std::ostre
   }
   int status = 0;
   Progress progress("convert", request.files.size());
+  std::set<std::string> stems;  // two files of one name would overwrite each other's pictures
   for (size_t i = 0; i < request.files.size(); ++i) {
     progress.Show(i, request.files[i]);
-    std::string report;
     std::ostringstream written;
-    const bool ok = ConvertFile(session, request, request.files[i], written, &error);
+    bool ok = stems.insert(FileStem(request.files[i])).second;
+    if (!ok) {
+      error = request.files[i] + ": an earlier file has the name " + FileStem(request.files[i]) +
+              "; its pictures would replace that file's, so it is skipped";
+    } else {
+      ok = ConvertFile(session, request, request.files[i], written, &error);
+    }
     progress.Clear();
     out << written.str();
     if (!ok) {

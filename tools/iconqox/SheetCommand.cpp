@@ -243,12 +243,18 @@ int Sheet(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   CommandArguments parsed;
   std::string error;
   if (!ParseHostOptions(args, &options, &rest, &error) ||
-      !ParseCommandArguments(rest, {}, &parsed, &error)) {
+      !ParseCommandArguments(rest, {{"--out", true}}, &parsed, &error)) {
     err << "iconqox sheet: " << error << "\n";
     return 2;
   }
-  if (parsed.positional.size() != 2) {
-    err << "iconqox sheet: wants an icon file and the PNG to write (iconqox sheet FILE.icns OUT.png)\n";
+  const std::string* folder = parsed.Last("--out");
+  if (folder == nullptr && parsed.positional.size() != 2) {
+    err << "iconqox sheet: wants an icon file and the PNG to write (iconqox sheet FILE.icns "
+           "OUT.png), or icon files and --out DIR\n";
+    return 2;
+  }
+  if (folder != nullptr && (parsed.positional.empty() || folder->empty())) {
+    err << "iconqox sheet: wants icon files and a folder (iconqox sheet FILE.icns... --out DIR)\n";
     return 2;
   }
   ScriptSession session(options);
@@ -256,8 +262,30 @@ int Sheet(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     err << "iconqox sheet: " << error << "\n";
     return 1;
   }
-  return session.Finish(RunSheet(session, parsed.positional[0], parsed.positional[1], out, err),
-                        "sheet", err);
+  if (folder == nullptr) {
+    return session.Finish(RunSheet(session, parsed.positional[0], parsed.positional[1], out, err),
+                          "sheet", err);
+  }
+  // Many files: DIR/<name>-sheet.png each, going on past a bad one.
+  int status = 0;
+  if (!MakeFolder(*folder, &error)) {
+    err << "iconqox sheet: " << error << "\n";
+    status = 1;
+  } else {
+    Progress progress("sheet", parsed.positional.size());
+    for (size_t i = 0; i < parsed.positional.size(); ++i) {
+      progress.Show(i, parsed.positional[i]);
+      std::ostringstream report, problem;
+      const std::string& file = parsed.positional[i];
+      const int one = RunSheet(session, file, *folder + "/" + FileStem(file) + "-sheet.png",
+                               report, problem);
+      progress.Clear();
+      out << report.str();
+      err << problem.str();
+      if (one != 0) status = 1;
+    }
+  }
+  return session.Finish(status, "sheet", err);
 }
 
 }  // namespace iconqox

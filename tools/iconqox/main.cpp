@@ -5,7 +5,7 @@
 //   iconqox make --out FILE.icns [--image PNG --mask PNG]... [--member Name=PNG]... [--dither]
 //   iconqox info FILE.icns... [--json]
 //   iconqox convert FILE.icns... --width W[,W...] --out DIR [--what icon|image|mask]
-//   iconqox sheet FILE.icns OUT.png
+//   iconqox sheet FILE.icns OUT.png | FILE.icns... --out DIR
 //   iconqox set-icon PATH FILE.icns [--compat] | remove-icon PATH | finder-update PATH
 #include <malloc.h>
 
@@ -54,7 +54,7 @@ const std::vector<Command>& Commands() {
        "register an icon file as the icon of a creator and type for this process (Register); "
        "with WIDTH OUT.png draw what the system then answers for them",
        &Register},
-      {"sheet", "FILE.icns OUT.png [host options]",
+      {"sheet", "FILE.icns OUT.png | FILE.icns... --out DIR [host options]",
        "draw every member of an icon file, masked on a checkerboard with its mask and a label, "
        "into one PNG",
        &Sheet},
