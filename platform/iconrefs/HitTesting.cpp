@@ -68,9 +68,26 @@ Boolean RectInIconRef(const Rect* testRect, const Rect* iconRect, IconAlignmentT
   const long top = std::max<long>(testRect->top, placed.top);
   const long right = std::min<long>(testRect->right, placed.left + placed.side);
   const long bottom = std::min<long>(testRect->bottom, placed.top + placed.side);
-  for (long v = top; v < bottom; ++v) {
-    for (long h = left; h < right; ++h) {
-      if (placed.OpaqueAt(h, v)) return true;
+  if (left >= right || top >= bottom) return false;
+  const long image = placed.image.side;
+  if (placed.side <= image) {
+    // Each pixel of the placed icon is one image pixel: at most the image's pixels to look at.
+    for (long v = top; v < bottom; ++v) {
+      for (long h = left; h < right; ++h) {
+        if (placed.OpaqueAt(h, v)) return true;
+      }
+    }
+    return false;
+  }
+  // Enlarged: every image pixel under the rectangle covers at least one of its pixels, so the
+  // image pixels are looked at instead, however large the rectangles.
+  const long fromX = (left - placed.left) * image / placed.side;
+  const long toX = (right - 1 - placed.left) * image / placed.side;
+  const long fromY = (top - placed.top) * image / placed.side;
+  const long toY = (bottom - 1 - placed.top) * image / placed.side;
+  for (long y = fromY; y <= toY; ++y) {
+    for (long x = fromX; x <= toX; ++x) {
+      if (placed.image.argb[size_t(y * image + x) * 4] >= kOpaqueEnough) return true;
     }
   }
   return false;

@@ -154,6 +154,11 @@ TEST_F(Drawing, PointsAndRectanglesHitOnlyTheOpaqueHalf) {
     EXPECT_FALSE(RectInIconRef(&onClear, &c.iconRect, c.align, 0, icon_));
     EXPECT_TRUE(RectInIconRef(&c.iconRect, &c.iconRect, c.align, 0, icon_));
   }
+  // The largest rectangles there are: the answer comes from the icon's own pixels.
+  const Rect huge = {-32768, -32768, 32767, 32767};
+  const Rect rightHalf = {-32768, 0, 32767, 32767};
+  EXPECT_TRUE(RectInIconRef(&huge, &huge, kAlignNone, 0, icon_));
+  EXPECT_FALSE(RectInIconRef(&rightHalf, &huge, kAlignNone, 0, icon_));
   const Point p = {5, 5};
   const Rect r = {0, 0, 32, 32}, empty = {0, 0, 0, 32};
   EXPECT_FALSE(PtInIconRef(&p, &empty, 0, 0, icon_));

@@ -47,8 +47,14 @@ Members ClassicMembers() {
     members.push_back({s.colour, icnstest::WithoutAlpha(image)});
     members.push_back({s.mask, AlphaOf(image)});
   }
-  members.push_back({kLarge8BitData, Bytes(1024, 0x23)});
-  members.push_back({kLarge1BitMask, Bytes(256, 0xF0)});
+  // Indices 0 and 255 of the standard colour table, white and black, in stripes; the 1-bit
+  // member's data half in stripes too, its mask the top half.
+  Bytes icl8(1024), icn(256, 0);
+  for (size_t i = 0; i < icl8.size(); ++i) icl8[i] = (i / 3) % 2 ? 255 : 0;
+  for (size_t i = 0; i < 128; ++i) icn[i] = 0xC6;
+  for (size_t i = 128; i < 192; ++i) icn[i] = 0xFF;
+  members.push_back({kLarge8BitData, icl8});
+  members.push_back({kLarge1BitMask, icn});
   return members;
 }
 
@@ -178,8 +184,8 @@ TEST_F(Interop, Icns2pngListsAndExtractsEveryMemberItReadsWithOurPixels) {
     OSType colour, mask;
     int side;
   };
-  // icns2png reads the 32-bit colour members with their masks and the PNG members from 256
-  // pixels up; it leaves 'ic04', 'ic05' and 'ic07' unread.
+  // icns2png reads the 32-bit colour members with their masks, the indexed members with the
+  // 1-bit mask and the PNG members from 256 pixels up; it leaves 'ic04', 'ic05' and 'ic07' unread.
   const Read reads[] = {
       {"classic", kSmall32BitData, kSmall8BitMask, 16},      {"classic", kLarge32BitData, kLarge8BitMask, 32},
       {"classic", kHuge32BitData, kHuge8BitMask, 48},        {"classic", kThumbnail32BitData, kThumbnail8BitMask, 128},
@@ -202,6 +208,27 @@ TEST_F(Interop, Icns2pngListsAndExtractsEveryMemberItReadsWithOurPixels) {
     ASSERT_TRUE(RunCommand("cd " + folder_ + " && icns2png -x " + file + ".icns", &extracted)) << extracted;
   }
   Value classic = Open(Path("classic.icns")), modern = Open(Path("modern.icns"));
+  // The indexed members, with the 1-bit mask as their alpha: 0 white and 255 black, a set bit
+  // black.
+  const Bytes icl8 = Answered(HandleOf(classic), kLarge8BitData);
+  const Bytes icn = Answered(HandleOf(classic), kLarge1BitMask);
+  ASSERT_EQ(icl8.size(), 1024u);
+  ASSERT_EQ(icn.size(), 256u);
+  Bytes eight, one;
+  for (size_t i = 0; i < 1024; ++i) {
+    const uint8_t alpha = (icn[128 + i / 8] >> (7 - i % 8)) & 1 ? 255 : 0;
+    const uint8_t grey8 = icl8[i] == 0 ? 255 : 0;
+    const uint8_t grey1 = (icn[i / 8] >> (7 - i % 8)) & 1 ? 0 : 255;
+    eight.insert(eight.end(), {alpha, grey8, grey8, grey8});
+    one.insert(one.end(), {alpha, grey1, grey1, grey1});
+  }
+  for (const auto& [suffix, expected] : {std::make_pair("x8", eight), std::make_pair("x1", one)}) {
+    SCOPED_TRACE(suffix);
+    int side = 0;
+    const Bytes theirs = ReadPngRgba(Path(std::string("classic_32x32") + suffix + ".png"), &side);
+    ASSERT_FALSE(theirs.empty()) << "not extracted";
+    EXPECT_TRUE(SamePixels(theirs, expected));
+  }
   for (const Read& r : reads) {
     SCOPED_TRACE(TypeName(r.colour));
     int side = 0;
