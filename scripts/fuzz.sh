@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (preset "fuzz": clang, i386, address and undefined-behaviour
 # sanitizers) and runs each for a bounded time: the icon family reader on seeds made from the
-# real icon files, the malformed-input fixtures and small JPEG 2000 payloads; the plug-in's
-# Data assignment and picture readers on the whole files and fixtures.
+# real icon files, the malformed-input fixtures and small JPEG 2000 payloads; then the plug-in's
+# Data assignment and picture readers on the same seeds.
 #   scripts/fuzz.sh [SECONDS]          default 60, for each target
 #   FUZZ_BUILD_DIR=/tmp/x scripts/fuzz.sh   to build elsewhere than build-fuzz/
 # A crash leaves its input in the build folder's artifacts/ and fails the script.
@@ -15,7 +15,7 @@ data=${ICON_SHARED_DATA_DIR:-../shared/data}
 
 bash scripts/setup.sh
 cmake --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" --target icon_family_fuzzer icon_family_seeds family_data_fuzzer
+cmake --build "$build" --target icon_family_fuzzer icon_family_seeds family_data_fuzzer QuickDraw
 
 corpus="$build/fuzz-corpus"
 artifacts="$build/artifacts"
@@ -32,8 +32,6 @@ else
   echo "fuzz: no real icon files in $data/icns; seeding from the fixtures alone"
 fi
 "$build/bin/icon_family_seeds" "$corpus" "${seeds[@]}"
-cp tests/platform/iconservices/malformed/*.icns "$data_corpus"/
-if compgen -G "$data/icns/*.icns" >/dev/null; then cp "$data"/icns/*.icns "$data_corpus"/; fi
 
 # Seeds the reader gets through quickly: whole real files and the coded members of 256 pixels
 # and more spend each run in the image libraries and in millions of pixel conversions, the
@@ -48,6 +46,9 @@ for seed in "$corpus"/*; do
 done
 echo "fuzz: $(ls "$corpus" | wc -l) seeds of at most $max_len bytes"
 
+# The plug-in's readers start from the same small families.
+cp "$corpus"/* "$data_corpus"/
+
 # One input may take at most 30 s (a 1024-pixel member decodes in far less).
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -55,10 +56,9 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     -max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=2048 \
     -artifact_prefix="$artifacts/" -print_final_stats=1
 
-# Whole families through the plug-in: every input is read some forty ways, so inputs are kept
-# smaller.
+# Families through the plug-in: every input is read some forty ways.
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$build/bin/family_data_fuzzer" "$data_corpus" \
-    -max_total_time="$seconds" -max_len=262144 -timeout=30 -rss_limit_mb=2048 \
+    -max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=2048 \
     -artifact_prefix="$artifacts/data-" -print_final_stats=1

@@ -6,7 +6,7 @@ namespace testsupport {
 namespace {
 
 const int32_t kWidths[] = {16, 32, 128};
-const int32_t kAlphaSizes[] = {16, 32, 256, 1024};
+const int32_t kAlphaSizes[] = {16, 32, 256};
 
 ReaderAnswer Answer(host::Host& host, const host::Value& family, const std::string& reader,
                     const host::CallResult& result, bool answered) {

@@ -105,7 +105,7 @@ inline unsigned Clamp255(int v) { return unsigned(v < 0 ? 0 : v > 255 ? 255 : v)
 class RowWriter {
  public:
   RowWriter(PixMap& pm, long width, bool diffuse)
-      : pm_(pm), depth_(pm.pixelSize), diffuse_(diffuse && pm.pixelSize <= 16) {
+      : depth_(pm.pixelSize), diffuse_(diffuse && pm.pixelSize <= 16) {
     if (IsIndexed(depth_)) {
       std::vector<Packed> palette = PaletteOf(pm);
       palette.resize(std::min(palette.size(), std::max<size_t>(pm.colors.size(), 1)));
@@ -164,7 +164,6 @@ class RowWriter {
     }
   }
 
-  PixMap& pm_;
   const int depth_;
   const bool diffuse_;
   std::shared_ptr<NearestColor> nearest_;  // for an indexed destination

@@ -90,7 +90,7 @@ std::vector<std::pair<std::string, std::string>> RealFiles() {
   return files;
 }
 
-// What the fuzz target holds every input to: a reader answers, or says why not.
+// Real files hold an image wherever they hold a mask: every reader answers, or says why not.
 TEST_F(BadDataTest, RealFilesAnswerOrReportAStatus) {
   auto files = RealFiles();
   if (files.empty()) GTEST_SKIP() << testsupport::SharedDataMissing("icns");
