@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "IconServices.h"
 #include "MemoryManager.h"
@@ -118,8 +119,10 @@ host::Value PaintedPicture(int32_t width, int32_t height,
   host::Value value = NewPicture(width, height);
   host::Picture* picture = PictureOf(value);
   if (picture == nullptr) return value;
+  std::vector<host::Rgba> row(static_cast<size_t>(width));
   for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) picture->SetPixel(x, y, paint(x, y));
+    for (int32_t x = 0; x < width; ++x) row[size_t(x)] = paint(x, y);
+    picture->WriteRow(0, y, width, row.data());
   }
   return value;
 }

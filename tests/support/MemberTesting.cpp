@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "IconServices.h"
 #include "MemoryManager.h"
@@ -50,8 +51,11 @@ host::Value ScriptPicture(int32_t width, int32_t height, const PixelFunction& pi
                           bool hasAlpha) {
   host::Picture* picture = host::Picture::Create(width, height, hasAlpha);
   if (picture == nullptr) return host::Value();
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) picture->SetPixel(x, y, pixel(x, y));
+  std::vector<host::Rgba> row(static_cast<size_t>(width));
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) row[size_t(x)] = pixel(x, y);
+    picture->WriteRow(0, y, width, row.data());
+  }
   picture->TakeFromPlugin();
   host::Value value = host::Value::Of(picture);
   picture->HostRelease();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "MemoryManager.h"
 #include "host/pictures/Picture.h"
@@ -70,11 +71,14 @@ PngPixels ReadPng(const std::string& path) {
   }
   png.width = picture->width();
   png.height = picture->height();
+  // Without a mask every level is 0: opaque.
+  std::vector<host::Rgba> row(static_cast<size_t>(png.width)), levels(row.size(), host::Rgba{0, 0, 0, 255});
   for (int32_t y = 0; y < png.height; ++y) {
-    for (int32_t x = 0; x < png.width; ++x) {
-      host::Rgba pixel = picture->Pixel(x, y);
-      pixel.a = uint8_t(255 - picture->MaskLevel(x, y));
-      png.pixels.push_back(pixel);
+    picture->ReadRow(0, y, png.width, row.data());
+    if (picture->mask() != nullptr) picture->mask()->ReadRow(0, y, png.width, levels.data());
+    for (size_t x = 0; x < row.size(); ++x) {
+      row[x].a = uint8_t(255 - levels[x].r);
+      png.pixels.push_back(row[x]);
     }
   }
   picture->HostRelease();
