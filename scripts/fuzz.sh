@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (preset "fuzz": clang, i386, address and undefined-behaviour
 # sanitizers) and runs each for a bounded time: the icon family reader on seeds made from the
 # real icon files, the malformed-input fixtures and small JPEG 2000 payloads; then the plug-in's
-# Data assignment and picture readers on the same seeds.
+# Data assignment and picture readers on the same seeds; then the clipboard file parser.
 #   scripts/fuzz.sh [SECONDS]          default 60, for each target
 #   FUZZ_BUILD_DIR=/tmp/x scripts/fuzz.sh   to build elsewhere than build-fuzz/
 # A crash leaves its input in the build folder's artifacts/ and fails the script.
@@ -15,7 +15,8 @@ data=${ICON_SHARED_DATA_DIR:-../shared/data}
 
 bash scripts/setup.sh
 cmake --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" --target icon_family_fuzzer icon_family_seeds family_data_fuzzer QuickDraw
+cmake --build "$build" --target icon_family_fuzzer icon_family_seeds family_data_fuzzer QuickDraw \
+  scrap_file_fuzzer
 
 corpus="$build/fuzz-corpus"
 artifacts="$build/artifacts"
@@ -62,3 +63,14 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$build/bin/family_data_fuzzer" "$data_corpus" \
     -max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=2048 \
     -artifact_prefix="$artifacts/data-" -print_final_stats=1
+
+# The clipboard file parser, from one clipboard of two flavours.
+scrap_corpus="$build/fuzz-scrap-corpus"
+rm -rf "$scrap_corpus" && mkdir -p "$scrap_corpus"
+printf 'QOXSCRP1\0\0\0\2icns\0\0\0\0\0\0\0\10icns\0\0\0\10TEXT\0\0\0\0\0\0\0\2hi' \
+  >"$scrap_corpus/two-flavours"
+ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  "$build/bin/scrap_file_fuzzer" "$scrap_corpus" \
+    -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+    -artifact_prefix="$artifacts/scrap-" -print_final_stats=1

@@ -72,19 +72,19 @@ bool ParseScrap(const uint8_t* bytes, size_t length, std::vector<Flavor>* flavor
   if (length < 12 || std::memcmp(bytes, kMagic, 8) != 0) return false;
   const uint32_t count = Read32(bytes + 8);
   if (count > kMaxFlavors) return false;
+  // Parsed apart and handed over only whole: a damaged file gives no flavour at all.
+  std::vector<Flavor> parsed;
   size_t at = 12;
   for (uint32_t i = 0; i < count; ++i) {
     if (length - at < 12) return false;
     const uint32_t size = Read32(bytes + at + 8);
     if (size > length - at - 12) return false;
-    flavors->push_back(Flavor{Read32(bytes + at), Read32(bytes + at + 4),
-                              std::vector<uint8_t>(bytes + at + 12, bytes + at + 12 + size)});
+    parsed.push_back(Flavor{Read32(bytes + at), Read32(bytes + at + 4),
+                            std::vector<uint8_t>(bytes + at + 12, bytes + at + 12 + size)});
     at += 12 + size_t(size);
   }
-  if (at != length) {
-    flavors->clear();
-    return false;
-  }
+  if (at != length) return false;
+  flavors->swap(parsed);
   return true;
 }
 

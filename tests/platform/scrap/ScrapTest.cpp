@@ -113,12 +113,17 @@ TEST_F(Scrap, ADamagedOrForeignClipboardFileHoldsNothing) {
   manyFlavors[8] = 0x7F;
   Bytes trailing = good;
   trailing.push_back(0);
+  // Two flavours, the second cut short: the first, whole, is not taken either.
+  Bytes secondCut = good;
+  secondCut[11] = 2;
+  secondCut.insert(secondCut.end(), {'T', 'E', 'X', 'T', 0, 0, 0, 0, 0, 0, 0, 9, 'a'});
   struct Case {
     const char* what;
     Bytes bytes;
   };
   const Case cases[] = {
       {"truncated", Bytes(good.begin(), good.end() - 3)},
+      {"a second flavour cut short", secondCut},
       {"a flavour longer than the file", longer},
       {"a count beyond the flavours", manyFlavors},
       {"bytes after the last flavour", trailing},

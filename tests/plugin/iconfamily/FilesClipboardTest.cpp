@@ -186,7 +186,16 @@ TEST_F(FilesClipboard, PutOnScrapWithoutAFamilyLeavesTheClipboardAlone) {
   ASSERT_TRUE(host().Set(notValid, "Valid", Value::Boolean(false)).ok);
   ASSERT_TRUE(host().Call(notValid, "PutOnScrap").ok);
   EXPECT_EQ(LastError(notValid), -1);
-  EXPECT_EQ(BytesOf(host().CallGlobal("NewIconFamilyQOXFromScrap").value), FullFamily());
+  // A Handle a script set to something that is no handle is not followed.
+  Value stale = Family(FullFamily());
+  const int32_t real = host().Get(stale, "Handle").value.integer();
+  ASSERT_TRUE(host().Set(stale, "Handle", Value::Integer(64)).ok);
+  ASSERT_TRUE(host().Call(stale, "PutOnScrap").ok);
+  EXPECT_NE(LastError(stale), 0);
+  EXPECT_NE(LastError(stale), -1);
+  ASSERT_TRUE(host().Set(stale, "Handle", Value::Integer(real)).ok);
+  EXPECT_TRUE(host().CallGlobal("NewIconFamilyQOXFromScrap").value.isNil())
+      << "the clipboard was cleared before the handle was found to be none";
 }
 
 TEST_F(FilesClipboard, AClipboardWithoutAFamilyGivesNil) {
