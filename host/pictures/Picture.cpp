@@ -109,9 +109,14 @@ bool Picture::CutRow(int32_t x, int32_t y, int32_t count, int32_t* from, int32_t
 void Picture::ReadRow(int32_t x, int32_t y, int32_t count, Rgba* out) const {
   if (count <= 0) return;
   int32_t from = 0, to = 0;
-  std::fill_n(out, count, Rgba{0, 0, 0, 0});
-  if (!CutRow(x, y, count, &from, &to)) return;
+  if (!CutRow(x, y, count, &from, &to)) {
+    std::fill_n(out, count, Rgba{0, 0, 0, 0});
+    return;
+  }
+  // Only the parts outside the picture are cleared; the store writes the rest.
   Rgba* inside = out + (int64_t(from) - x);
+  std::fill(out, inside, Rgba{0, 0, 0, 0});
+  std::fill(inside + (to - from), out + count, Rgba{0, 0, 0, 0});
   store_->ReadRow(from, y, to - from, inside);
   // Without an alpha channel a picture is opaque, whatever transparency bits its words carry.
   if (!hasAlpha_) {
