@@ -74,7 +74,7 @@ OSErr FSSpecFromPath(const char* path, FSSpec* spec) {
   // A file that does not exist yet: its folder must.
   std::string folder, leaf, canonicalFolder;
   files::SplitPath(path, folder, leaf);
-  if (folder == path) folder = ".";  // a bare relative name
+  if (folder == path) folder = ".", leaf = path;  // a bare relative name
   if (!ValidLeafName(leaf) || !files::CanonicalPath(folder, canonicalFolder)) return dirNFErr;
   const OSErr err = MakeSpec(canonicalFolder, leaf, spec);
   return err != noErr ? err : OSErr(fnfErr);

@@ -1,10 +1,12 @@
 // iconqox copy and paste: an icon file onto the clipboard (IconFamilyQOX.PutOnScrap) and the
-// clipboard's family into an icon file (NewIconFamilyQOXFromScrap). The clipboard is shared
-// by every process of the user, so a copy in one run is pasted in another.
+// clipboard's family into an icon file (NewIconFamilyQOXFromScrap, then the family's
+// WriteFile). The clipboard is shared by every process of the user, so a copy in one run is
+// pasted in another.
 #include <ostream>
 
 #include "CommandArguments.h"
 #include "Commands.h"
+#include "MakeFrom.h"
 #include "ScriptSession.h"
 
 namespace iconqox {
@@ -37,7 +39,7 @@ int RunPaste(ScriptSession& session, const std::string& path, std::ostream& out,
   }
   int32_t written = 0;
   std::string error;
-  if (!session.WriteFamilyFile(got.value, path, &written, &error)) {
+  if (!WriteWithWriteFile(session, got.value, path, &written, &error)) {
     err << "iconqox paste: " << error << "\n";
     return 1;
   }

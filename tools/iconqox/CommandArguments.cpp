@@ -55,4 +55,24 @@ bool ParseWholeNumber(const std::string& text, long low, long high, long* out) {
   return true;
 }
 
+bool ParseWidthList(const std::string& option, const std::string& text, long maxWidth,
+                    std::vector<int32_t>* widths, std::string* error) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = text.find(',', start);
+    const std::string one =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    long value = 0;
+    if (!ParseWholeNumber(one, 1, maxWidth, &value)) {
+      *error = option + " wants whole numbers from 1 to " + std::to_string(maxWidth) +
+               " (16,32,128 or one at a time); not \"" + one + "\"";
+      return false;
+    }
+    widths->push_back(int32_t(value));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return true;
+}
+
 }  // namespace iconqox

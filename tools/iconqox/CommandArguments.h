@@ -2,6 +2,7 @@
 // options, each option with its value, in the order given (make applies them in that order).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,10 @@ bool ParseCommandArguments(const std::vector<std::string>& args,
 
 // A whole decimal number in [low, high]; false for anything else.
 bool ParseWholeNumber(const std::string& text, long low, long high, long* out);
+
+// "16,32,128": widths from 1 to maxWidth added to widths; false with a one-line reason naming
+// the option.
+bool ParseWidthList(const std::string& option, const std::string& text, long maxWidth,
+                    std::vector<int32_t>* widths, std::string* error);
 
 }  // namespace iconqox

@@ -24,24 +24,6 @@ struct ConvertRequest {
   std::string prefix;  // "" for icon, "image", "mask"
 };
 
-bool ParseWidths(const std::string& text, std::vector<int32_t>* widths, std::string* error) {
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t comma = text.find(',', start);
-    const std::string one = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    long value = 0;
-    if (!ParseWholeNumber(one, 1, kMaxWidth, &value)) {
-      *error = "--width wants whole numbers from 1 to " + std::to_string(kMaxWidth) +
-               " (16,32,128 or one at a time); not \"" + one + "\"";
-      return false;
-    }
-    widths->push_back(int32_t(value));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return true;
-}
-
 bool ParseConvert(const std::vector<std::string>& rest, ConvertRequest* request,
                   std::string* error) {
   CommandArguments args;
@@ -55,7 +37,10 @@ bool ParseConvert(const std::vector<std::string>& rest, ConvertRequest* request,
   }
   request->files = args.positional;
   for (const GivenOption& option : args.options) {
-    if (option.name == "--width" && !ParseWidths(option.value, &request->widths, error)) return false;
+    if (option.name == "--width" &&
+        !ParseWidthList("--width", option.value, kMaxWidth, &request->widths, error)) {
+      return false;
+    }
   }
   if (request->widths.empty()) {
     *error = "--width is required";

@@ -1,6 +1,7 @@
 // iconqox set-icon, remove-icon and finder-update: the folderitem methods AddCustomIconQOX,
-// RemoveCustomIconFromFileQOX and FinderUpdateQOX on one file. Each prints the status the
-// method returned and exits 1 when it is not 0.
+// RemoveCustomIconFromFileQOX and FinderUpdateQOX on one path or many. Each prints the status
+// the method returned for each path ("name: status N", with the path when there are many),
+// reports a path that fails on standard error and goes on, and exits 1 when any failed.
 #pragma once
 
 #include <iosfwd>

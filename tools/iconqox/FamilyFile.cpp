@@ -1,4 +1,4 @@
-// Icon files in and out of families, through the family's Data, as a script stores a family.
+// Icon files into families through the family's Data, as a script reads a family it stored.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -87,47 +87,6 @@ bool ScriptSession::OpenFamilyFile(const std::string& path, host::Value* family,
     return false;
   }
   *family = made;
-  return true;
-}
-
-bool ScriptSession::WriteFamilyFile(const host::Value& family, const std::string& path,
-                                    int32_t* bytesWritten, std::string* error) {
-  host::CallResult got = host_.Call(family, "Data");
-  if (!got.ok) {
-    *error = got.error;
-    return false;
-  }
-  if (got.exception) {
-    *error = got.exception->className + ": " + got.exception->message;
-    return false;
-  }
-  const std::string bytes = got.value.bytes();
-  if (bytes.empty()) {
-    *error = "the family is empty; nothing to write";
-    return false;
-  }
-  const std::string temporary = path + ".partial";
-  {
-    OpenFile out(std::fopen(temporary.c_str(), "wb"));
-    if (out.file == nullptr) {
-      *error = "cannot write " + path + ": " + SystemReason();
-      return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.file) == bytes.size();
-    const bool closed = std::fclose(out.file) == 0;
-    out.file = nullptr;
-    if (!written || !closed) {
-      *error = "cannot write " + path + ": " + SystemReason();
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    *error = "cannot write " + path + ": " + SystemReason();
-    std::remove(temporary.c_str());
-    return false;
-  }
-  *bytesWritten = int32_t(bytes.size());
   return true;
 }
 

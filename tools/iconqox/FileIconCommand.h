@@ -1,5 +1,5 @@
-// iconqox file-icon: the icon the system shows for a file or folder, as the folderitem methods
-// IconQOX, IconImageQOX or IconMaskQOX give it at a width, saved as PNG.
+// iconqox file-icon: the icon the system shows for files and folders, as the folderitem
+// methods IconQOX, IconImageQOX or IconMaskQOX give it at a width, saved as PNG.
 #pragma once
 
 #include <iosfwd>

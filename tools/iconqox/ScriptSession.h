@@ -1,6 +1,5 @@
 // A host with the plug-in loaded, and what the icon family commands do in it as a script would:
-// make families, hand them icon file bytes, read their bytes back, move pictures in and out of
-// PNG files.
+// make families, hand them icon file bytes, move pictures in and out of PNG files.
 //
 // Values made through a session must be gone before Finish, which checks that the plug-in left
 // nothing behind: the commands keep them inside a function that Finish runs after.
@@ -35,10 +34,6 @@ class ScriptSession {
   // A family holding the icon file's bytes: a new family is closed (its empty handle goes) and
   // its Handle set to a new handle with the file's bytes, which the family then owns.
   bool OpenFamilyFile(const std::string& path, host::Value* family, std::string* error);
-  // Writes the bytes of the family's Handle to path (through a temporary file, so a failure
-  // leaves no half-written file).
-  bool WriteFamilyFile(const host::Value& family, const std::string& path, int32_t* bytesWritten,
-                       std::string* error);
 
   int32_t LastError(const host::Value& family);
   bool SetBoolean(const host::Value& family, const std::string& property, bool value,

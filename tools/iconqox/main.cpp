@@ -6,7 +6,9 @@
 //   iconqox info FILE.icns... [--json]
 //   iconqox convert FILE.icns... --width W[,W...] --out DIR [--what icon|image|mask]
 //   iconqox sheet FILE.icns OUT.png | FILE.icns... --out DIR
-//   iconqox set-icon PATH FILE.icns [--compat] | remove-icon PATH | finder-update PATH
+//   iconqox set-icon PATH... FILE.icns [--compat] | remove-icon PATH... | finder-update PATH...
+//   iconqox file-icon PATH WIDTH OUT.png | PATH... --width W[,W...] --out DIR
+//   iconqox copy FILE.icns | paste OUT.icns | system-icon ... | register ...
 #include <malloc.h>
 
 #include <cstring>
@@ -58,18 +60,22 @@ const std::vector<Command>& Commands() {
        "draw every member of an icon file, masked on a checkerboard with its mask and a label, "
        "into one PNG",
        &Sheet},
-      {"set-icon", "PATH FILE.icns [--compat] [--finder] [host options]",
-       "give a file the icon family of an icon file as its custom icon (AddCustomIconQOX)",
+      {"set-icon", "PATH... FILE.icns [--compat] [--finder] [host options]",
+       "give files and folders the icon family of an icon file as their custom icon "
+       "(AddCustomIconQOX; --compat also writes the old-style members)",
        &SetIcon},
-      {"remove-icon", "PATH [--finder] [host options]",
-       "take a file's custom icon away (RemoveCustomIconFromFileQOX)", &RemoveIcon},
-      {"finder-update", "PATH [--finder] [host options]",
-       "tell the system and the Finder that an item changed (FinderUpdateQOX); --finder runs "
+      {"remove-icon", "PATH... [--finder] [host options]",
+       "take the custom icon of files and folders away (RemoveCustomIconFromFileQOX)",
+       &RemoveIcon},
+      {"finder-update", "PATH... [--finder] [host options]",
+       "tell the system and the Finder that items changed (FinderUpdateQOX); --finder runs "
        "a Finder stand-in in the tool and lists what it received",
        &FinderUpdate},
-      {"file-icon", "PATH WIDTH OUT.png [--what icon|image|mask] [host options]",
-       "save the icon the system shows for a file or folder: IconQOX(WIDTH) (the mask as "
-       "alpha), IconImageQOX(WIDTH) or IconMaskQOX(WIDTH)",
+      {"file-icon",
+       "PATH WIDTH OUT.png | PATH... --width W[,W...] --out DIR [--what icon|image|mask] "
+       "[host options]",
+       "save the icon the system shows for files and folders: IconQOX(WIDTH) (the mask as "
+       "alpha), IconImageQOX(WIDTH) or IconMaskQOX(WIDTH); with --out as DIR/<name>-<W>.png",
        &FileIcon},
   };
   return commands;

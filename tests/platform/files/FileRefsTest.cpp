@@ -1,6 +1,9 @@
 // FSRef and FSSpec values standing for paths.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +88,17 @@ TEST_F(FileRefs, SpecsNameFilesThatMayNotExistYet) {
   ASSERT_TRUE(platform::PathFromFSSpec(&fresh, path));
   EXPECT_EQ(path, folder_ + "/new.icns");
   EXPECT_EQ(FSpMakeFSRef(&fresh, &ref), fnfErr);
+
+  // A bare name that does not exist yet names a file of the current folder.
+  char* before = getcwd(nullptr, 0);
+  ASSERT_NE(before, nullptr);
+  ASSERT_EQ(chdir(folder_.c_str()), 0);
+  FSSpec bare;
+  const OSErr bareStatus = platform::FSSpecFromPath("new.icns", &bare);
+  EXPECT_EQ(chdir(before), 0);
+  free(before);
+  EXPECT_EQ(bareStatus, fnfErr);
+  EXPECT_EQ(std::memcmp(&bare, &fresh, sizeof bare), 0);
 
   // The same spec through its folder id.
   FSSpec again;
