@@ -1,6 +1,7 @@
 // iconqox describe: what the plug-in registers with a host of a given version and kind.
 #include <ostream>
 
+#include "CommandArguments.h"
 #include "Commands.h"
 #include "Options.h"
 #include "host/Describe.h"
@@ -12,12 +13,14 @@ int Describe(const std::vector<std::string>& args, std::ostream& out, std::ostre
   HostOptions options;
   std::vector<std::string> rest;
   std::string error;
-  if (!ParseHostOptions(args, &options, &rest, &error)) {
+  CommandArguments parsed;
+  if (!ParseHostOptions(args, &options, &rest, &error) ||
+      !ParseCommandArguments(rest, {}, &parsed, &error)) {
     err << "iconqox describe: " << error << "\n";
     return 2;
   }
-  if (!rest.empty()) {
-    err << "iconqox describe: unexpected argument \"" << rest.front() << "\"\n";
+  if (!parsed.positional.empty()) {
+    err << "iconqox describe: unexpected argument \"" << parsed.positional.front() << "\"\n";
     return 2;
   }
   if (!options.versionGiven) {

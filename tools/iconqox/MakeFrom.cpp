@@ -153,6 +153,22 @@ bool StoreDerivedMembers(ScriptSession& session, const host::Value& family,
   return true;
 }
 
+namespace {
+
+// "no folder DIR, " or "DIR is no folder, " when the path's folder is the reason a file
+// cannot be made there; "" otherwise.
+std::string FolderProblem(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat info;
+  if (::stat(folder.c_str(), &info) != 0) return "no folder " + folder + ", ";
+  if (!S_ISDIR(info.st_mode)) return folder + " is no folder, ";
+  return "";
+}
+
+}  // namespace
+
 bool WriteWithWriteFile(ScriptSession& session, const host::Value& family,
                         const std::string& path, int32_t* bytesWritten, std::string* error) {
   host::CallResult written;
@@ -162,7 +178,7 @@ bool WriteWithWriteFile(ScriptSession& session, const host::Value& family,
   }
   const int32_t lastError = session.LastError(family);
   if (!written.ok || lastError != 0) {
-    *error = "cannot write " + path + ": WriteFile " +
+    *error = "cannot write " + path + ": " + FolderProblem(path) + "WriteFile " +
              (written.ok ? "gave LastError " + std::to_string(lastError) : "failed: " + written.error);
     return false;
   }
