@@ -187,13 +187,19 @@ TEST_F(IconqoxBadInput, OutputPathsThatCannotBeWritten) {
   }
 }
 
+// The README lists every command's synopsis as its --help prints it.
 TEST_F(IconqoxBadInput, UnknownOptionsAndTheHelpOfEveryCommand) {
+  const std::string readme = tooltest::ReadFileBytes(std::string(ICON_SOURCE_DIR) + "/README.md");
   for (const char* command : kCommands) {
     ExpectRefused({command, "--bogus", "OUT/x"}, 2, "unknown option \"--bogus\"");
     ToolRun help = RunIconqox({command, "--help"});
     EXPECT_EQ(help.status, 0) << command;
-    EXPECT_THAT(help.out, HasSubstr(std::string("usage: iconqox ") + command + " ")) << command;
+    const std::string prefix = std::string("usage: iconqox ") + command + " ";
+    ASSERT_EQ(help.out.compare(0, prefix.size(), prefix), 0) << help.out;
     EXPECT_EQ(help.err, "") << command;
+    const std::string synopsis = help.out.substr(7, help.out.find('\n') - 7);
+    EXPECT_NE(readme.find("\n" + synopsis + "\n"), std::string::npos)
+        << "README lacks: " << synopsis;
   }
   ToolRun unknown = RunIconqox({"rename", good_});
   EXPECT_EQ(unknown.status, 2);
