@@ -1,11 +1,13 @@
-// Every iconqox command given what it cannot use: a missing file, a folder, a file that is no
-// icon family, a family cut short or whose header or element claims more than the file holds,
-// a PNG that is not square or no PNG, an output path that cannot be written, an unknown
-// option. Each gives one line naming what it could not use, a non-zero exit (no crash: the
-// tool exits by itself) and leaves no output file behind.
+// Every iconqox command given what it cannot use: a missing file, a folder, a pipe (which
+// would keep a reader waiting), a file that is no icon family, a family cut short or whose
+// header or element claims more than the file holds, a PNG that is not square or no PNG, an
+// output path that cannot be written, an unknown option. Each gives one line naming what it
+// could not use, a non-zero exit (no crash: the tool exits by itself) and leaves no output
+// file behind.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -106,8 +108,10 @@ TEST_F(IconqoxBadInput, FilesThatAreNoUsableIconFamily) {
 
   const std::vector<std::string> inputs = {
       scratch_.Path("missing.icns"), scratch_.Path("folder.icns"), notFamily, truncated,
-      scratch_.Path("claims.icns"), scratch_.Path("element.icns"), empty};
+      scratch_.Path("claims.icns"), scratch_.Path("element.icns"), empty,
+      scratch_.Path("pipe.icns")};
   std::filesystem::create_directory(inputs[1]);
+  ASSERT_EQ(::mkfifo(inputs.back().c_str(), 0600), 0) << "a pipe no one writes to";
   const std::vector<std::vector<std::string>> commands = {
       {"info", "IN"},
       {"render", "IN", "--width", "32", "--out", "OUT/x.png"},
@@ -143,8 +147,9 @@ TEST_F(IconqoxBadInput, PicturesThatAreNotSquareOrNoPng) {
   const std::string text = scratch_.Path("text.png");
   tooltest::WriteFileBytes(text, "not a PNG at all");
   const std::string wide = Png(64, 32), square = Png(32, 32);
-  const std::string folder = scratch_.path();
-  for (const std::string& png : {text, wide, folder, scratch_.Path("missing.png")}) {
+  const std::string folder = scratch_.path(), pipe = scratch_.Path("pipe.png");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& png : {text, wide, folder, scratch_.Path("missing.png"), pipe}) {
     const std::string reason = png == wide ? "32" : png;
     ExpectRefused({"make", "--from", png, "--out", "OUT/x.icns"}, 1, reason);
     ExpectRefused({"make", "--image", png, "--mask", square, "--out", "OUT/x.icns"}, 1, reason);

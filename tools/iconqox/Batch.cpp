@@ -37,16 +37,27 @@ bool MakeFolder(const std::string& path, std::string* error) {
   return false;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error) {
-  // Icon files are far smaller; this keeps a stray large file out of a 32-bit process.
-  constexpr long long kMaxBytes = 64LL << 20;
+bool IsRegularFile(const std::string& path, std::string* error) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) {
     *error = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
   if (!S_ISREG(info.st_mode)) {
-    *error = "cannot read " + path + ": " + (S_ISDIR(info.st_mode) ? "it is a folder" : "not a regular file");
+    *error = "cannot read " + path + ": " +
+             (S_ISDIR(info.st_mode) ? "it is a folder" : "not a regular file");
+    return false;
+  }
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error) {
+  // Icon files are far smaller; this keeps a stray large file out of a 32-bit process.
+  constexpr long long kMaxBytes = 64LL << 20;
+  if (!IsRegularFile(path, error)) return false;
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    *error = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
   if (info.st_size > kMaxBytes) {

@@ -27,6 +27,9 @@ class Progress {
 
 // Makes the folder unless it is there; false with a one-line reason.
 bool MakeFolder(const std::string& path, std::string* error);
+// False with a one-line reason naming the path when it is not there or no regular file (a
+// folder, a pipe that would keep the tool waiting, a device).
+bool IsRegularFile(const std::string& path, std::string* error);
 // The whole of a regular file; false with a one-line reason naming it.
 bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error);
 // The file name without folder and last extension: "a/b/sample.icns" gives "sample".

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Batch.h"
 #include "ScriptSession.h"
 
 namespace iconqox {
@@ -33,6 +34,7 @@ struct OpenFile {
 
 // Reads the whole file; false with a reason when it is no icon family file.
 bool ReadFamilyBytes(const std::string& path, std::string* bytes, std::string* error) {
+  if (!IsRegularFile(path, error)) return false;
   OpenFile in(std::fopen(path.c_str(), "rb"));
   if (in.file == nullptr) {
     *error = "cannot read " + path + ": " + SystemReason();

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "Batch.h"
 #include "CommandArguments.h"
 #include "Commands.h"
 #include "IconFamilyMethods.h"
@@ -91,9 +92,10 @@ bool ParseMake(const std::vector<std::string>& rest, MakeRequest* request, std::
 bool Store(ScriptSession& session, const host::Value& family, const Step& step,
            std::ostream& report, std::string* error) {
   host::Value image, mask;
-  if (!LoadPicture(step.image, &image, error)) return false;
+  // A pipe named as a picture would keep the tool waiting for a writer.
+  if (!IsRegularFile(step.image, error) || !LoadPicture(step.image, &image, error)) return false;
   if (step.accessor.empty()) {
-    if (!LoadPicture(step.mask, &mask, error)) return false;
+    if (!IsRegularFile(step.mask, error) || !LoadPicture(step.mask, &mask, error)) return false;
     const std::string call = "SetIconImage(" + step.image + ", " + step.mask + ")";
     host::CallResult stored = session.host().Call(family, "SetIconImage", {image, mask});
     if (!stored.ok) {

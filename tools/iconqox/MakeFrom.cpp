@@ -6,6 +6,7 @@
 #include <ostream>
 #include <vector>
 
+#include "Batch.h"
 #include "IconFamilyMethods.h"
 #include "host/pictures/Picture.h"
 #include "host/pictures/PicturePng.h"
@@ -69,6 +70,8 @@ host::Value NewPicture(const Pixels& pixels, bool mask) {
 }
 
 bool LoadSquare(const std::string& path, Pixels* out, std::string* error) {
+  // A pipe named as the picture would keep the tool waiting for a writer.
+  if (!IsRegularFile(path, error)) return false;
   host::Picture* picture = host::LoadPicturePng(path, host::PngAlpha::Mask, error);
   if (picture == nullptr) return false;
   const int32_t side = picture->width();
