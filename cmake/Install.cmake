@@ -8,14 +8,22 @@
 include(GNUInstallDirs)
 set(icon_install_lib lib)
 
+# The run paths are relative and hold in the build tree too, so the same ones are used in both:
+# CMake would otherwise pad an absolute build path with an empty entry (the current folder) to
+# make room for the rewrite at install.
 set_target_properties(iconqox PROPERTIES INSTALL_RPATH "$ORIGIN/../${icon_install_lib}")
 set_target_properties(IconPlatform HostStandIn PROPERTIES INSTALL_RPATH "$ORIGIN")
-set_target_properties(IconPlugin PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+# Installed beside the tool's libraries in lib/iconqox/; built in plugin/ beside lib/.
+set_target_properties(IconPlugin PROPERTIES INSTALL_RPATH "$ORIGIN/..:$ORIGIN/../lib")
+set_target_properties(iconqox IconPlatform HostStandIn IconPlugin PROPERTIES
+  BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS iconqox RUNTIME DESTINATION bin)
 install(TARGETS IconPlatform HostStandIn LIBRARY DESTINATION ${icon_install_lib})
 install(TARGETS IconPlugin LIBRARY DESTINATION ${icon_install_lib}/iconqox)
 if(TARGET QuickDraw)
-  set_target_properties(QuickDraw PROPERTIES INSTALL_RPATH "$ORIGIN/../../..")
+  # lib/Frameworks/ApplicationServices.framework/ApplicationServices, two folders below lib/.
+  set_target_properties(QuickDraw PROPERTIES INSTALL_RPATH "$ORIGIN/../.."
+                                             BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS QuickDraw
           LIBRARY DESTINATION ${icon_install_lib}/Frameworks/ApplicationServices.framework)
 endif()
