@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <exception>
 
+#include "../fileio/FileIO.h"
 #include "FileForks.h"
 #include "Sidecar.h"
 
 namespace platform::appledouble {
 namespace {
+
+using fileio::FolderOf;
 
 int gFailWriteAfter = 0;
 OSErr gFailWriteStatus = ioErr;
@@ -35,44 +38,6 @@ OSErr StatusOfErrno(int error) {
   }
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    data += n, size -= size_t(n);
-  }
-  return true;
-}
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int Close() {
-    const int r = ::close(fd_);
-    fd_ = -1;
-    return r;
-  }
-
- private:
-  int fd_;
-};
-
 // Read-only means no write bit at all, as well as no write access: so that a sidecar or folder
 // locked by its mode stays locked for a process that may write anything.
 OSErr WritableStatus(const std::string& path, bool mayBeMissing) {
@@ -89,19 +54,13 @@ OSErr ReadSidecarBytes(const std::string& path, Bytes* out, bool* exists) try {
   *exists = false;
   const std::string sidecar = SidecarPath(path);
   if (sidecar.empty()) return noErr;
-  Descriptor fd(::open(sidecar.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  fileio::Descriptor fd(::open(sidecar.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0) return errno == ENOENT ? OSErr(noErr) : StatusOfErrno(errno);
   struct stat st;
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestSidecar)
     return ioErr;
   Bytes bytes(size_t(st.st_size));
-  size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += size_t(n);
-  }
+  const size_t got = fileio::ReadUpTo(fd.get(), bytes.data(), bytes.size());
   bytes.resize(got);  // a sidecar that shrank meanwhile is taken as it is now
   *out = std::move(bytes);
   *exists = true;
@@ -137,21 +96,11 @@ OSErr WriteSidecar(const std::string& path, const Sidecar& sidecar) try {
   if (const OSErr err = WritableStatus(target, true); err != noErr) return err;
   const Bytes bytes = SerializeSidecar(sidecar);
 
-  std::string temporary = folder + "/.sidecar-XXXXXX";
-  Descriptor fd(::mkostemp(&temporary[0], O_CLOEXEC));
-  if (fd.get() < 0) return StatusOfErrno(errno);
-  struct stat old;
-  const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  if (!WriteAll(fd.get(), bytes.data(), bytes.size()) || ::fchmod(fd.get(), mode) != 0 ||
-      ::fsync(fd.get()) != 0 || fd.Close() != 0 ||
-      ::rename(temporary.c_str(), target.c_str()) != 0) {
-    const OSErr status = StatusOfErrno(errno);
-    ::unlink(temporary.c_str());
-    return status;
-  }
-  // The rename itself survives a crash only once the folder is synced.
-  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
+  fileio::Replacement how;
+  how.temporaryPattern = folder + "/.sidecar-XXXXXX";
+  how.mode = fileio::ModeOr(target, 0644);
+  if (const int error = fileio::ReplaceFile(target, bytes.data(), bytes.size(), how); error != 0)
+    return StatusOfErrno(error);
   return noErr;
 } catch (const std::exception&) {
   return memFullErr;

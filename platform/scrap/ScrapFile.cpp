@@ -1,5 +1,7 @@
 #include "ScrapFile.h"
 
+#include "../fileio/FileIO.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 
 namespace scrap {
 namespace {
+
+namespace fileio = platform::fileio;
 
 constexpr char kMagic[8] = {'Q', 'O', 'X', 'S', 'C', 'R', 'P', '1'};
 constexpr size_t kMaxFlavors = 1024;
@@ -24,16 +28,6 @@ uint32_t Read32(const uint8_t* p) {
 void Put32(std::vector<uint8_t>* out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out->push_back(uint8_t(v >> shift));
 }
-
-struct Descriptor {
-  int fd;
-  explicit Descriptor(int d) : fd(d) {}
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-};
 
 // The folder, made when missing; empty when it is not the user's alone.
 std::string ScrapFolder() {
@@ -52,17 +46,6 @@ std::string ScrapFolder() {
     return std::string();
   }
   return folder;
-}
-
-bool WriteAll(int fd, const uint8_t* bytes, size_t length) {
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t n = write(fd, bytes + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -104,21 +87,15 @@ std::vector<Flavor> ReadScrap() {
   std::vector<Flavor> flavors;
   const std::string path = platform::ScrapFilePath();
   if (path.empty()) return flavors;
-  Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (file.fd < 0) return flavors;
+  fileio::Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (file.get() < 0) return flavors;
   struct stat info;
-  if (fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid() ||
+  if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != getuid() ||
       info.st_size < 0 || uint64_t(info.st_size) > kMaxScrapBytes) {
     return flavors;
   }
   std::vector<uint8_t> bytes(size_t(info.st_size));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = read(file.fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return flavors;
-    done += size_t(n);
-  }
+  if (!fileio::ReadAll(file.get(), bytes.data(), bytes.size())) return flavors;
   ParseScrap(bytes.data(), bytes.size(), &flavors);
   return flavors;
 }
@@ -129,19 +106,10 @@ bool WriteScrap(const std::vector<Flavor>& flavors) {
   if (path.empty()) return false;
   const std::vector<uint8_t> bytes = FormatScrap(flavors);
   if (bytes.size() > kMaxScrapBytes) return false;
-  std::string temporary = path + ".XXXXXX";
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  Descriptor file(mkostemp(name.data(), O_CLOEXEC));  // mode 0600
-  if (file.fd < 0) return false;
-  const bool written = WriteAll(file.fd, bytes.data(), bytes.size());
-  const int closed = close(file.fd);
-  file.fd = -1;
-  if (!written || closed != 0 || rename(name.data(), path.c_str()) != 0) {
-    unlink(name.data());
-    return false;
-  }
-  return true;
+  fileio::Replacement how;
+  how.temporaryPattern = path + ".XXXXXX";
+  how.mode = 0600;  // the clipboard is the user's alone
+  return fileio::ReplaceFile(path, bytes.data(), bytes.size(), how) == 0;
 }
 
 }  // namespace scrap
