@@ -2,15 +2,15 @@
 
 #include <cmath>
 
+#include "tools/drawing/Shapes.h"
+
 namespace samplegen {
 namespace {
 
-constexpr int kSubsamples = 8;  // per axis and pixel
-constexpr double kPi = 3.14159265358979323846;
+using drawing::Byte;
+using drawing::Point;
 
-struct Point {
-  double x, y;
-};
+constexpr int kSubsamples = 8;  // per axis and pixel
 
 // The square fills the icon but for a margin, as icons leave one; corners round off.
 bool InRoundedSquare(Point p) {
@@ -22,30 +22,6 @@ bool InRoundedSquare(Point p) {
   return dx * dx + dy * dy <= radius * radius;
 }
 
-std::vector<Point> StarOutline() {
-  std::vector<Point> outline;
-  const Point centre{0.5, 0.53};
-  const double outer = 0.31, inner = outer * 0.42;
-  for (int i = 0; i < 10; ++i) {
-    const double angle = -kPi / 2 + i * kPi / 5;
-    const double r = i % 2 == 0 ? outer : inner;
-    outline.push_back({centre.x + r * std::cos(angle), centre.y + r * std::sin(angle)});
-  }
-  return outline;
-}
-
-// Even-odd crossing test; the outline is a simple polygon.
-bool InPolygon(const std::vector<Point>& polygon, Point p) {
-  bool inside = false;
-  for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-    const Point a = polygon[i], b = polygon[j];
-    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) {
-      inside = !inside;
-    }
-  }
-  return inside;
-}
-
 // Light blue at the top left to deep navy at the bottom right; every shade is nearer black
 // than white, so the 1-bit members show a black square with the white star.
 void Gradient(Point p, double rgb[3]) {
@@ -53,8 +29,6 @@ void Gradient(Point p, double rgb[3]) {
   const double top[3] = {40, 110, 200}, bottom[3] = {12, 30, 100};
   for (int c = 0; c < 3; ++c) rgb[c] = top[c] + (bottom[c] - top[c]) * t;
 }
-
-uint8_t Byte(double value) { return uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, value)))); }
 
 }  // namespace
 
@@ -64,16 +38,17 @@ Art DrawSampleIcon(int32_t size) {
   art.size = size;
   art.rgb.resize(size_t(size) * size_t(size) * 3);
   art.mask.resize(size_t(size) * size_t(size));
-  const std::vector<Point> star = StarOutline();
+  const double outer = 0.31;
+  const std::vector<Point> star = drawing::Star({0.5, 0.53}, outer, outer * 0.42);
   const double samples = kSubsamples * kSubsamples;
   for (int32_t y = 0; y < size; ++y) {
     for (int32_t x = 0; x < size; ++x) {
       int inSquare = 0, inStar = 0;
       for (int sy = 0; sy < kSubsamples; ++sy) {
         for (int sx = 0; sx < kSubsamples; ++sx) {
-          const Point p{(x + (sx + 0.5) / kSubsamples) / size, (y + (sy + 0.5) / kSubsamples) / size};
+          const Point p = drawing::SamplePoint(x, y, sx, sy, kSubsamples, size);
           inSquare += InRoundedSquare(p);
-          inStar += InPolygon(star, p);
+          inStar += drawing::InPolygon(star, p);
         }
       }
       double rgb[3];

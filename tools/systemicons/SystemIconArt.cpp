@@ -1,18 +1,18 @@
 #include "SystemIconArt.h"
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
+
+#include "tools/drawing/Shapes.h"
 
 namespace systemicons {
 namespace {
 
-constexpr int kSubsamples = 4;  // per axis and pixel
-constexpr double kPi = 3.14159265358979323846;
+using drawing::Byte;
+using drawing::InPolygon;
+using drawing::Point;
 
-struct Point {
-  double x, y;  // 0..1, y downwards
-};
+constexpr int kSubsamples = 4;  // per axis and pixel
 
 struct Colour {
   double r, g, b;
@@ -25,17 +25,6 @@ struct Layer {
   Shape shape;
   Paint paint;
 };
-
-bool InPolygon(const std::vector<Point>& polygon, Point p) {
-  bool inside = false;
-  for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-    const Point a = polygon[i], b = polygon[j];
-    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) {
-      inside = !inside;
-    }
-  }
-  return inside;
-}
 
 Shape Polygon(std::vector<Point> points) {
   return [points](Point p) { return InPolygon(points, p); };
@@ -62,8 +51,6 @@ Paint Vertical(Colour top, Colour bottom) {
   };
 }
 
-uint8_t Byte(double v) { return uint8_t(std::lround(std::clamp(v, 0.0, 255.0))); }
-
 // The topmost layer under each sample paints it; the samples of a pixel are averaged with
 // their coverage as alpha.
 Art Render(int size, const std::vector<Layer>& layers) {
@@ -76,7 +63,7 @@ Art Render(int size, const std::vector<Layer>& layers) {
       double r = 0, g = 0, b = 0, covered = 0;
       for (int sy = 0; sy < kSubsamples; ++sy) {
         for (int sx = 0; sx < kSubsamples; ++sx) {
-          const Point p{(x + (sx + 0.5) / kSubsamples) / size, (y + (sy + 0.5) / kSubsamples) / size};
+          const Point p = drawing::SamplePoint(x, y, sx, sy, kSubsamples, size);
           for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
             if (!layer->shape(p)) continue;
             const Colour c = layer->paint(p);
@@ -144,11 +131,7 @@ Art Photo(int size) {
 }
 
 Art IconFile(int size) {
-  std::vector<Point> star;
-  for (int i = 0; i < 10; ++i) {
-    const double angle = -kPi / 2 + i * kPi / 5, radius = i % 2 == 0 ? 0.24 : 0.10;
-    star.push_back({0.5 + radius * std::cos(angle), 0.58 + radius * std::sin(angle)});
-  }
+  const std::vector<Point> star = drawing::Star({0.5, 0.58}, 0.24, 0.10);
   return Render(size, With(Page(), {{Polygon(star), Vertical({60, 120, 210}, {20, 40, 120})}}));
 }
 
