@@ -39,10 +39,10 @@ std::vector<std::string> FilesUnder(const std::string& folder) {
 
 // A clipboard of the test's own, so that runs side by side and the user's clipboard are left
 // alone.
-class IconqoxBadInput : public testsupport::HostTest {
+class IconqoxBadInput : public tooltest::HostScratchTest {
  protected:
   void SetUp() override {
-    testsupport::HostTest::SetUp();
+    tooltest::HostScratchTest::SetUp();
     ASSERT_EQ(setenv("ICON_SCRAP_DIR", scratch_.Path("scrap").c_str(), 1), 0);
     // A family of one raw 'is32'.
     family_ = "icns" + std::string("\0\0\x04\x10", 4) + "is32" + std::string("\0\0\x04\x08", 4) +
@@ -85,7 +85,6 @@ class IconqoxBadInput : public testsupport::HostTest {
     EXPECT_THAT(FilesUnder(out), testing::IsEmpty());
   }
 
-  tooltest::ScratchFolder scratch_;
   const std::string good_ = scratch_.Path("good.icns");
   const std::string target_ = scratch_.Path("target.txt");
   std::string family_;

@@ -48,16 +48,6 @@ std::vector<WalkedElement> Walk(const std::string& bytes) {
   return elements;
 }
 
-size_t FilesIn(const std::string& folder) {
-  size_t count = 0;
-  std::error_code ignored;
-  for (auto it = std::filesystem::directory_iterator(folder, ignored);
-       it != std::filesystem::directory_iterator(); ++it) {
-    ++count;
-  }
-  return count;
-}
-
 TEST(IconqoxInfo, ListsEveryElementOfTheRealFilesInFileOrder) {
   if (tooltest::SharedIcns(kSharedFiles[0]).empty()) {
     GTEST_SKIP() << testsupport::SharedDataMissing("icns/classic_genericjavaapp.icns");
@@ -217,7 +207,7 @@ TEST(IconqoxConvert, BadFilesAreReportedAndTheRestDone) {
     EXPECT_THAT(run.err, HasSubstr(c.reason)) << c.file;
   }
   EXPECT_TRUE(tooltest::FileExists(scratch.Path("out/good-image16.png")));
-  EXPECT_EQ(FilesIn(scratch.Path("out")), 1u) << "output for a bad file";
+  EXPECT_EQ(tooltest::FilesIn(scratch.Path("out")), 1u) << "output for a bad file";
 
   // A second file of the same name is skipped rather than replace the first one's pictures.
   ASSERT_EQ(::mkdir(scratch.Path("other").c_str(), 0700), 0);
@@ -227,7 +217,7 @@ TEST(IconqoxConvert, BadFilesAreReportedAndTheRestDone) {
   EXPECT_EQ(twice.status, 1);
   EXPECT_EQ(twice.errLines(), 1) << twice.err;
   EXPECT_THAT(twice.err, HasSubstr("other/good.icns: an earlier file has the name good"));
-  EXPECT_EQ(FilesIn(scratch.Path("twice")), 1u);
+  EXPECT_EQ(tooltest::FilesIn(scratch.Path("twice")), 1u);
 
   ToolRun info = RunIconqox({"info", good, element, notFamily});
   EXPECT_EQ(info.status, 1);

@@ -19,7 +19,7 @@ using testsupport::PutMember;
 using testsupport::RunIconqox;
 using testsupport::ToolRun;
 
-class IconqoxFileIcon : public testsupport::HostTest {
+class IconqoxFileIcon : public tooltest::HostScratchTest {
  protected:
   // A file whose custom icon is green, clear on the left half and opaque on the right, as an
   // alpha member and as a 24-bit member with its mask.
@@ -45,7 +45,6 @@ class IconqoxFileIcon : public testsupport::HostTest {
     return file;
   }
 
-  tooltest::ScratchFolder scratch_;
 };
 
 TEST_F(IconqoxFileIcon, SavesWhatEachMethodGives) {

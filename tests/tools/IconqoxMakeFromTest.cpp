@@ -28,7 +28,7 @@ Rgba Block(int32_t bx, int32_t by) {
   return Rgba{uint8_t(bx * 16), uint8_t(by * 16), uint8_t((bx * by * 7) % 256), a};
 }
 
-class IconqoxMakeFrom : public testsupport::HostTest {
+class IconqoxMakeFrom : public tooltest::HostScratchTest {
  protected:
   std::string BlockPng(int32_t side, int32_t height) {
     // Colour and a mask, so that no premultiplied store rounds the half-clear colours.
@@ -71,7 +71,6 @@ class IconqoxMakeFrom : public testsupport::HostTest {
     }
   }
 
-  tooltest::ScratchFolder scratch_;
 };
 
 TEST_F(IconqoxMakeFrom, RoundTripsEverySizeAndOtherReadersAgree) {
@@ -147,11 +146,7 @@ TEST_F(IconqoxMakeFrom, RefusesPicturesItCannotUse) {
   const std::string text = scratch_.Path("text.png");
   tooltest::WriteFileBytes(text, "not a PNG at all");
   const std::string out = scratch_.Path("out.icns");
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    std::string reason;
-  } cases[] = {
+  const tooltest::Refusal cases[] = {
       {{"make", "--from", wide, "--out", out}, 1, "square"},
       {{"make", "--from", text, "--out", out}, 1, text},
       {{"make", "--from", scratch_.Path("none.png"), "--out", out}, 1, "none.png"},
@@ -160,7 +155,7 @@ TEST_F(IconqoxMakeFrom, RefusesPicturesItCannotUse) {
       {{"make", "--from"}, 2, "needs a value"},
       {{"make", "--from", wide, "--out", out, "--sizes", "16"}, 2, "unknown option"},
   };
-  for (const Case& c : cases) {
+  for (const tooltest::Refusal& c : cases) {
     SCOPED_TRACE(c.args.back());
     ToolRun run = RunIconqox(c.args);
     EXPECT_EQ(run.status, c.status);

@@ -23,7 +23,7 @@ constexpr Rgba kBlack{0, 0, 0, 255};
 constexpr Rgba kWhite{255, 255, 255, 255};
 constexpr Rgba kTeal{30, 140, 150, 255};
 
-class IconqoxMake : public testsupport::HostTest {
+class IconqoxMake : public tooltest::HostScratchTest {
  protected:
   // A PNG in the scratch folder, every pixel from paint.
   std::string Png(const std::string& name, int32_t side,
@@ -45,7 +45,6 @@ class IconqoxMake : public testsupport::HostTest {
     return testsupport::AnsweredMembers(family.handle());
   }
 
-  tooltest::ScratchFolder scratch_;
 };
 
 TEST_F(IconqoxMake, StoresPairsAndMembersThenMembersReadsThemBack) {
@@ -152,11 +151,7 @@ TEST_F(IconqoxMake, RefusesWithOneLineReasonsAndWritesNothing) {
   const std::string absent = scratch_.Path("absent.png");
   const std::string out = scratch_.Path("out.icns");
 
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    std::string reason;
-  } cases[] = {
+  const tooltest::Refusal cases[] = {
       {{"--out", out}, 2, "nothing to store: give --from PNG, --image PNG --mask PNG or --member Name=PNG"},
       {{"--image", teal32, "--mask", mask32}, 2, "--out is required"},
       {{"--out", out, "--image", teal32}, 2, "--image " + teal32 + " needs its --mask right after it"},
@@ -178,7 +173,7 @@ TEST_F(IconqoxMake, RefusesWithOneLineReasonsAndWritesNothing) {
       {{"--out", scratch_.Path("no/such.icns"), "--member", "Large32BitData=" + teal32}, 1,
        "cannot write " + scratch_.Path("no/such.icns")},
   };
-  for (const Case& c : cases) {
+  for (const tooltest::Refusal& c : cases) {
     std::vector<std::string> args = {"make"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const std::string shown = testing::PrintToString(args);

@@ -60,10 +60,7 @@ std::string Status(const std::string& line) {
   return status;
 }
 
-class IconqoxMembers : public testsupport::HostTest {
- protected:
-  tooltest::ScratchFolder scratch_;
-};
+class IconqoxMembers : public tooltest::HostScratchTest {};
 
 TEST_F(IconqoxMembers, ReportsAndSavesEveryMemberReadable) {
   // 'il32' with a colour per column, 'l8mk' a ramp, 'ICN#' with a black data half, 'ic04'
@@ -171,11 +168,7 @@ TEST_F(IconqoxMembers, FailsWithOneLineReasons) {
   const std::string malformed = scratch_.Path("malformed.icns");
   tooltest::WriteFileBytes(malformed, std::string("icns\0\0\0\x14" "is32\0\0\0\x03" "abcd", 20));
 
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    std::string reason;
-  } cases[] = {
+  const tooltest::Refusal cases[] = {
       {{scratch_.Path("absent.icns")}, 1, "cannot read " + scratch_.Path("absent.icns")},
       {{text}, 1, text + " is not an icon family file"},
       {{malformed}, 1, malformed + " is malformed: Icon Services refuses every member (LastError -50)"},
@@ -188,7 +181,7 @@ TEST_F(IconqoxMembers, FailsWithOneLineReasons) {
       {{good, "--width", "3"}, 2, "unknown option \"--width\""},
       {{good, "--host-version", "new"}, 2, "--host-version wants a number"},
   };
-  for (const Case& c : cases) {
+  for (const tooltest::Refusal& c : cases) {
     std::vector<std::string> args = {"members"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const std::string shown = testing::PrintToString(args);

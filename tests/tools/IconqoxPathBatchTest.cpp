@@ -44,16 +44,6 @@ std::string CustomIconOf(const std::string& path) {
   return bytes;
 }
 
-size_t FilesIn(const std::string& folder) {
-  size_t count = 0;
-  std::error_code ignored;
-  for (auto it = std::filesystem::directory_iterator(folder, ignored);
-       it != std::filesystem::directory_iterator(); ++it) {
-    ++count;
-  }
-  return count;
-}
-
 TEST(IconqoxPathBatch, CustomIconCommandsDoEveryPathAndReportTheBadOnes) {
   tooltest::ScratchFolder scratch;
   const std::string icns = WriteFamily(scratch, "icon.icns", 7);
@@ -113,7 +103,7 @@ TEST(IconqoxPathBatch, FileIconSavesEveryPathAtEveryWidthIntoAFolder) {
   EXPECT_THAT(run.err, HasSubstr("no such file or folder: " + scratch.Path("gone")));
   EXPECT_THAT(run.err, HasSubstr(twin + ": an earlier item has the name a.txt"));
   EXPECT_THAT(run.out, HasSubstr("wrote " + out + "/sub-mask32.png: IconMaskQOX(32) of " + folder));
-  EXPECT_EQ(FilesIn(out), 4u) << run.out;
+  EXPECT_EQ(tooltest::FilesIn(out), 4u) << run.out;
 
   // Each picture is what the one-path form saves.
   for (const char* width : {"16", "32"}) {

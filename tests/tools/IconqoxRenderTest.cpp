@@ -18,7 +18,7 @@ using testsupport::ToolRun;
 
 constexpr Rgba kGreen{16, 200, 16, 255};
 
-class IconqoxRender : public testsupport::HostTest {
+class IconqoxRender : public tooltest::HostScratchTest {
  protected:
   // 'il32' all green; 'l8mk' transparent on the left half, opaque on the right.
   std::string HalfMaskedFamily() {
@@ -34,7 +34,6 @@ class IconqoxRender : public testsupport::HostTest {
     return path;
   }
 
-  tooltest::ScratchFolder scratch_;
 };
 
 enum class Shows { kIcon, kImage, kMask };
@@ -111,11 +110,7 @@ TEST_F(IconqoxRender, FailsWithOneLineReasons) {
   tooltest::WriteFileBytes(tiny, "icns");
   const std::string png = scratch_.Path("out.png");
 
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    std::string reason;
-  } cases[] = {
+  const tooltest::Refusal cases[] = {
       {{scratch_.Path("absent.icns"), "--width", "16"}, 1, "cannot read " + scratch_.Path("absent.icns")},
       {{text, "--width", "16"}, 1, text + " is not an icon family file (it does not start with \"icns\")"},
       {{tiny, "--width", "16"}, 1, tiny + " is not an icon family file (4 bytes)"},
@@ -134,7 +129,7 @@ TEST_F(IconqoxRender, FailsWithOneLineReasons) {
       {{family, "--width", "16", "--size", "2"}, 2, "unknown option \"--size\""},
       {{family, "--width", "16", "--kind", "phone"}, 2, "--kind wants desktop, console or web"},
   };
-  for (const Case& c : cases) {
+  for (const tooltest::Refusal& c : cases) {
     std::vector<std::string> args = {"render", "--out", png};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const std::string shown = testing::PrintToString(args);

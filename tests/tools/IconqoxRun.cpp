@@ -31,6 +31,16 @@ ScratchFolder::~ScratchFolder() {
 
 bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
+size_t FilesIn(const std::string& folder) {
+  size_t count = 0;
+  std::error_code ignored;
+  for (auto it = std::filesystem::directory_iterator(folder, ignored);
+       it != std::filesystem::directory_iterator(); ++it) {
+    ++count;
+  }
+  return count;
+}
+
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -1,6 +1,6 @@
 // What the iconqox tests share besides the tool run (tests/support/ToolRun.h): a scratch
-// folder of the test's own, icon files written from families made in the test, and PNG files
-// in and out of the test's host.
+// folder of the test's own, icon files written from families made in the test, PNG files in and
+// out of the test's host, and the fixture of the tests that have both a host and a folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "host/pictures/PixelStore.h"
 #include "host/Value.h"
 #include "testkit/TestData.h"
+#include "tests/support/HostTest.h"
 #include "tests/support/ToolRun.h"
 
 namespace tooltest {
@@ -32,6 +33,8 @@ class ScratchFolder {
 };
 
 bool FileExists(const std::string& path);
+// How many entries the folder holds; 0 when it cannot be read.
+size_t FilesIn(const std::string& folder);
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
@@ -62,7 +65,21 @@ struct PngPixels {
 PngPixels ReadPng(const std::string& path);
 void SavePng(const host::Value& picture, const std::string& path);
 
+// An iconqox run that must be refused: its arguments, its exit status and part of its one-line
+// reason.
+struct Refusal {
+  std::vector<std::string> args;
+  int status;
+  std::string reason;
+};
+
 // A file of the shared test data, or "" when the folder is absent.
 std::string SharedIcns(const std::string& name);
+
+// A test through the host stand-in with a scratch folder of its own.
+class HostScratchTest : public testsupport::HostTest {
+ protected:
+  ScratchFolder scratch_;
+};
 
 }  // namespace tooltest

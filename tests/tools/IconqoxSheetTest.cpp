@@ -16,10 +16,7 @@ using testsupport::PutMember;
 using testsupport::RunIconqox;
 using testsupport::ToolRun;
 
-class IconqoxSheet : public testsupport::HostTest {
- protected:
-  tooltest::ScratchFolder scratch_;
-};
+class IconqoxSheet : public tooltest::HostScratchTest {};
 
 // One 16-pixel member, red, clear on its left half: the first tile sits 8 pixels in from the
 // top left, its mask 8 pixels after the widest picture.
