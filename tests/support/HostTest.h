@@ -49,6 +49,16 @@ class HostTest : public ::testing::Test {
 template <class Param>
 class HostTestWithParam : public HostTest, public ::testing::WithParamInterface<Param> {};
 
+// A test run on each host version it is instantiated with.
+class HostVersionTest : public HostTestWithParam<double> {
+ protected:
+  host::Config HostConfig() const override {
+    host::Config config;
+    config.version = GetParam();
+    return config;
+  }
+};
+
 // Paths of the built fixture plug-ins.
 std::string FixturePluginPath(const std::string& name);
 

@@ -1,13 +1,10 @@
 // iconqox members: every member accessor and every alpha size of an icon file, read as a
 // script reads them, one line each; with --out each picture read is saved as PNG.
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
 
+#include "Batch.h"
 #include "CommandArguments.h"
 #include "Commands.h"
 #include "IconFamilyMethods.h"
@@ -18,17 +15,6 @@ namespace {
 
 // What Icon Services answers for every member of a family whose structure is unsound.
 constexpr int32_t kParamErr = -50;
-
-bool MakeFolder(const std::string& path, std::string* error) {
-  if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
-    *error = "cannot make folder " + path + ": a file of that name is in the way";
-    return false;
-  }
-  *error = "cannot make folder " + path + ": " + std::strerror(errno);
-  return false;
-}
 
 // One report line: name, present or absent with the size, LastError, and the file saved.
 std::string Line(const std::string& name, const host::Value& picture, int32_t lastError,

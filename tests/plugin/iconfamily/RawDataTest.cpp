@@ -31,13 +31,8 @@ std::string SmallFamilyBytes(uint8_t fill) {
   return bytes + std::string(256, char(fill));
 }
 
-class RawDataTest : public testsupport::HostTestWithParam<double> {
+class RawDataTest : public testsupport::HostVersionTest {
  protected:
-  host::Config HostConfig() const override {
-    host::Config config;
-    config.version = GetParam();
-    return config;
-  }
   Value NewFamily() { return testsupport::NewFamily(host()); }
   Handle HandleOf(const Value& family) { return FamilyHandle(host(), family); }
   bool Release(const Value& family) { return host().Get(family, "Release").value.boolean(); }

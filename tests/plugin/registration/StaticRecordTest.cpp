@@ -12,13 +12,8 @@
 
 namespace {
 
-class StaticRecord : public testsupport::HostTestWithParam<double> {
+class StaticRecord : public testsupport::HostVersionTest {
  protected:
-  host::Config HostConfig() const override {
-    host::Config config;
-    config.version = GetParam();
-    return config;
-  }
   std::string PluginPath() const override { return ""; }
 
   void SetUp() override {

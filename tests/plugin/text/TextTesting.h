@@ -17,14 +17,9 @@ namespace texttesting {
 // One host older than 2012.0, the first that reads string data, and a recent one.
 constexpr double kHostVersions[] = {2011.04, 2012.0, 2015.0};
 
-class TextTest : public testsupport::HostTestWithParam<double> {
+class TextTest : public testsupport::HostVersionTest {
  protected:
   double Version() const { return GetParam(); }
-  host::Config HostConfig() const override {
-    host::Config config;
-    config.version = GetParam();
-    return config;
-  }
   std::string PluginPath() const override { return ""; }
   void SetUp() override {
     HostTest::SetUp();
