@@ -191,6 +191,34 @@ TEST_F(IconqoxBadInput, OutputPathsThatCannotBeWritten) {
   }
 }
 
+// A plug-in that cannot be loaded stops every command that starts a session before it does
+// anything, with the command's name and the reason.
+TEST_F(IconqoxBadInput, APlugInThatDoesNotLoadStopsEveryCommand) {
+  const std::string none = scratch_.Path("none.so"), png = scratch_.Path("in.png");
+  tooltest::WriteFileBytes(png, "");
+  const std::vector<std::vector<std::string>> runs = {
+      {"render", good_, "--width", "16", "--out", "OUT/r.png"},
+      {"members", good_, "--out", "OUT"},
+      {"make", "--from", png, "--out", "OUT/m.icns"},
+      {"info", good_},
+      {"convert", good_, "--width", "16", "--out", "OUT"},
+      {"copy", good_},
+      {"paste", "OUT/p.icns"},
+      {"system-icon", "--type", "TEXT", "--creator", "ttxt", "16", "OUT/s.png"},
+      {"register", good_, "ABCD", "EFGH"},
+      {"sheet", good_, "OUT/s.png"},
+      {"sheet", good_, "--out", "OUT/sheets"},
+      {"set-icon", target_, good_},
+      {"remove-icon", target_},
+      {"finder-update", target_},
+      {"file-icon", target_, "--width", "16", "--out", "OUT/f.png"},
+  };
+  for (std::vector<std::string> args : runs) {
+    args.insert(args.end(), {"--plugin", none});
+    ExpectRefused(args, 1, "cannot read plug-in file " + none);
+  }
+}
+
 // The README lists every command's synopsis as its --help prints it.
 TEST_F(IconqoxBadInput, UnknownOptionsAndTheHelpOfEveryCommand) {
   const std::string readme = tooltest::ReadFileBytes(std::string(ICON_SOURCE_DIR) + "/README.md");

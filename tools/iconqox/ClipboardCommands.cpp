@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "MakeFrom.h"
 #include "ScriptSession.h"
+#include "SessionCommand.h"
 
 namespace iconqox {
 namespace {
@@ -62,12 +63,9 @@ int RunOne(const char* command, const std::vector<std::string>& args, std::ostre
     err << "iconqox " << command << ": wants one icon file (iconqox " << command << " --help)\n";
     return 2;
   }
-  ScriptSession session(options);
-  if (!session.Start(&error)) {
-    err << "iconqox " << command << ": " << error << "\n";
-    return 1;
-  }
-  return session.Finish(run(session, parsed.positional[0], out, err), command, err);
+  return RunInSession(command, options, err, [&](ScriptSession& session) {
+    return run(session, parsed.positional[0], out, err);
+  });
 }
 
 }  // namespace

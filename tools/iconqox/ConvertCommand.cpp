@@ -9,6 +9,7 @@
 #include "CommandArguments.h"
 #include "Commands.h"
 #include "ScriptSession.h"
+#include "SessionCommand.h"
 
 namespace iconqox {
 namespace {
@@ -137,12 +138,9 @@ int Convert(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "iconqox convert: " << error << "\n";
     return 2;
   }
-  ScriptSession session(options);
-  if (!session.Start(&error)) {
-    err << "iconqox convert: " << error << "\n";
-    return 1;
-  }
-  return session.Finish(RunConvert(session, request, out, err), "convert", err);
+  return RunInSession("convert", options, err, [&](ScriptSession& session) {
+    return RunConvert(session, request, out, err);
+  });
 }
 
 }  // namespace iconqox

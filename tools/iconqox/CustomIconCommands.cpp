@@ -14,6 +14,7 @@
 #include "CommandArguments.h"
 #include "ProcessManager.h"
 #include "ScriptSession.h"
+#include "SessionCommand.h"
 
 namespace iconqox {
 namespace {
@@ -139,13 +140,9 @@ int RunAll(ScriptSession& session, const char* name, const Request& request, con
 
 int Run(const char* name, const Request& request, const char* method, std::ostream& out,
         std::ostream& err) {
-  ScriptSession session(request.options);
-  std::string error;
-  if (!session.Start(&error)) {
-    err << "iconqox " << name << ": " << error << "\n";
-    return 1;
-  }
-  return session.Finish(RunAll(session, name, request, method, out, err), name, err);
+  return RunInSession(name, request.options, err, [&](ScriptSession& session) {
+    return RunAll(session, name, request, method, out, err);
+  });
 }
 
 }  // namespace

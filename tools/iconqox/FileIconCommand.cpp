@@ -13,6 +13,7 @@
 #include "CommandArguments.h"
 #include "IconReferences.h"
 #include "ScriptSession.h"
+#include "SessionCommand.h"
 
 namespace iconqox {
 namespace {
@@ -192,12 +193,9 @@ int FileIcon(const std::vector<std::string>& args, std::ostream& out, std::ostre
   // starts counting what is left behind.
   IconRef system = nullptr;
   if (GetIconRef(0, 0, kGenericFolderIcon, &system) == noErr) ReleaseIconRef(system);
-  ScriptSession session(options);
-  if (!session.Start(&error)) {
-    err << "iconqox file-icon: " << error << "\n";
-    return 1;
-  }
-  return session.Finish(RunFileIcon(session, request, out, err), "file-icon", err);
+  return RunInSession("file-icon", options, err, [&](ScriptSession& session) {
+    return RunFileIcon(session, request, out, err);
+  });
 }
 
 }  // namespace iconqox

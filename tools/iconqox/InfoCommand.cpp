@@ -11,6 +11,7 @@
 #include "Commands.h"
 #include "ElementWalk.h"
 #include "ScriptSession.h"
+#include "SessionCommand.h"
 #include "host/pictures/Picture.h"
 
 namespace iconqox {
@@ -234,13 +235,9 @@ int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     err << "iconqox info: which icon files? (iconqox info FILE.icns...)\n";
     return 2;
   }
-  ScriptSession session(options);
-  if (!session.Start(&error)) {
-    err << "iconqox info: " << error << "\n";
-    return 1;
-  }
-  return session.Finish(RunInfo(session, parsed.positional, parsed.Has("--json"), out, err),
-                        "info", err);
+  return RunInSession("info", options, err, [&](ScriptSession& session) {
+    return RunInfo(session, parsed.positional, parsed.Has("--json"), out, err);
+  });
 }
 
 }  // namespace iconqox

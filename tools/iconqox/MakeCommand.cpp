@@ -10,6 +10,7 @@
 #include "IconFamilyMethods.h"
 #include "MakeFrom.h"
 #include "ScriptSession.h"
+#include "SessionCommand.h"
 
 namespace iconqox {
 namespace {
@@ -167,12 +168,9 @@ int Make(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     err << "iconqox make: " << error << "\n";
     return 2;
   }
-  ScriptSession session(options);
-  if (!session.Start(&error)) {
-    err << "iconqox make: " << error << "\n";
-    return 1;
-  }
-  return session.Finish(RunMake(session, request, out, err), "make", err);
+  return RunInSession("make", options, err, [&](ScriptSession& session) {
+    return RunMake(session, request, out, err);
+  });
 }
 
 }  // namespace iconqox

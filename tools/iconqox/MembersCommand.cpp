@@ -9,6 +9,7 @@
 #include "Commands.h"
 #include "IconFamilyMethods.h"
 #include "ScriptSession.h"
+#include "SessionCommand.h"
 
 namespace iconqox {
 namespace {
@@ -118,13 +119,9 @@ int Members(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "iconqox members: --out wants a folder\n";
     return 2;
   }
-  ScriptSession session(options);
-  if (!session.Start(&error)) {
-    err << "iconqox members: " << error << "\n";
-    return 1;
-  }
-  return session.Finish(RunMembers(session, parsed.positional[0], folder, out, err), "members",
-                        err);
+  return RunInSession("members", options, err, [&](ScriptSession& session) {
+    return RunMembers(session, parsed.positional[0], folder, out, err);
+  });
 }
 
 }  // namespace iconqox

@@ -5,6 +5,7 @@
 #include "CommandArguments.h"
 #include "Commands.h"
 #include "ScriptSession.h"
+#include "SessionCommand.h"
 
 namespace iconqox {
 namespace {
@@ -107,12 +108,9 @@ int Render(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "iconqox render: " << error << "\n";
     return 2;
   }
-  ScriptSession session(options);
-  if (!session.Start(&error)) {
-    err << "iconqox render: " << error << "\n";
-    return 1;
-  }
-  return session.Finish(RunRender(session, request, out, err), "render", err);
+  return RunInSession("render", options, err, [&](ScriptSession& session) {
+    return RunRender(session, request, out, err);
+  });
 }
 
 }  // namespace iconqox

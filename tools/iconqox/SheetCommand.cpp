@@ -15,6 +15,7 @@
 #include "IconServices.h"
 #include "MemoryManager.h"
 #include "ScriptSession.h"
+#include "SessionCommand.h"
 #include "host/pictures/Picture.h"
 #include "host/pictures/PicturePng.h"
 
@@ -235,6 +236,30 @@ int RunSheet(ScriptSession& session, const std::string& file, const std::string&
   return 0;
 }
 
+// Many files: DIR/<name>-sheet.png each, going on past a bad one.
+int RunSheets(ScriptSession& session, const std::vector<std::string>& files,
+              const std::string& folder, std::ostream& out, std::ostream& err) {
+  std::string error;
+  if (!MakeFolder(folder, &error)) {
+    err << "iconqox sheet: " << error << "\n";
+    return 1;
+  }
+  int status = 0;
+  Progress progress("sheet", files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    progress.Show(i, files[i]);
+    std::ostringstream report, problem;
+    const std::string& file = files[i];
+    const int one =
+        RunSheet(session, file, folder + "/" + FileStem(file) + "-sheet.png", report, problem);
+    progress.Clear();
+    out << report.str();
+    err << problem.str();
+    if (one != 0) status = 1;
+  }
+  return status;
+}
+
 }  // namespace
 
 int Sheet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -257,35 +282,11 @@ int Sheet(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     err << "iconqox sheet: wants icon files and a folder (iconqox sheet FILE.icns... --out DIR)\n";
     return 2;
   }
-  ScriptSession session(options);
-  if (!session.Start(&error)) {
-    err << "iconqox sheet: " << error << "\n";
-    return 1;
-  }
-  if (folder == nullptr) {
-    return session.Finish(RunSheet(session, parsed.positional[0], parsed.positional[1], out, err),
-                          "sheet", err);
-  }
-  // Many files: DIR/<name>-sheet.png each, going on past a bad one.
-  int status = 0;
-  if (!MakeFolder(*folder, &error)) {
-    err << "iconqox sheet: " << error << "\n";
-    status = 1;
-  } else {
-    Progress progress("sheet", parsed.positional.size());
-    for (size_t i = 0; i < parsed.positional.size(); ++i) {
-      progress.Show(i, parsed.positional[i]);
-      std::ostringstream report, problem;
-      const std::string& file = parsed.positional[i];
-      const int one = RunSheet(session, file, *folder + "/" + FileStem(file) + "-sheet.png",
-                               report, problem);
-      progress.Clear();
-      out << report.str();
-      err << problem.str();
-      if (one != 0) status = 1;
-    }
-  }
-  return session.Finish(status, "sheet", err);
+  return RunInSession("sheet", options, err, [&](ScriptSession& session) {
+    return folder == nullptr
+               ? RunSheet(session, parsed.positional[0], parsed.positional[1], out, err)
+               : RunSheets(session, parsed.positional, *folder, out, err);
+  });
 }
 
 }  // namespace iconqox

@@ -9,6 +9,7 @@
 #include "CoreGraphics.h"
 #include "IconReferences.h"
 #include "ScriptSession.h"
+#include "SessionCommand.h"
 #include "host/pictures/Picture.h"
 
 namespace iconqox {
@@ -209,12 +210,9 @@ int SystemIcon(const std::vector<std::string>& args, std::ostream& out, std::ost
     return 2;
   }
   MakeSystemIcons();
-  ScriptSession session(options);
-  if (!session.Start(&error)) {
-    err << "iconqox system-icon: " << error << "\n";
-    return 1;
-  }
-  return session.Finish(RunSystemIcon(session, request, out, err), "system-icon", err);
+  return RunInSession("system-icon", options, err, [&](ScriptSession& session) {
+    return RunSystemIcon(session, request, out, err);
+  });
 }
 
 int Register(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -245,12 +243,9 @@ int Register(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return 2;
   }
   MakeSystemIcons();
-  ScriptSession session(options);
-  if (!session.Start(&error)) {
-    err << "iconqox register: " << error << "\n";
-    return 1;
-  }
-  return session.Finish(RunRegister(session, request, out, err), "register", err);
+  return RunInSession("register", options, err, [&](ScriptSession& session) {
+    return RunRegister(session, request, out, err);
+  });
 }
 
 }  // namespace iconqox
