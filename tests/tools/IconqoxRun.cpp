@@ -14,21 +14,6 @@
 
 namespace tooltest {
 
-ScratchFolder::ScratchFolder() {
-  std::string pattern = testing::TempDir() + "iconqox-test-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "cannot make a scratch folder from " << pattern;
-    return;
-  }
-  path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  if (path_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 size_t FilesIn(const std::string& folder) {

@@ -14,23 +14,13 @@
 #include "host/Value.h"
 #include "testkit/TestData.h"
 #include "tests/support/HostTest.h"
+#include "tests/support/QuickDrawScratchFolder.h"
 #include "tests/support/ToolRun.h"
 
 namespace tooltest {
 
 // A new empty folder, removed with what is in it when the test ends.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using ScratchFolder = testsupport::ScratchFolder;
 
 bool FileExists(const std::string& path);
 // How many entries the folder holds; 0 when it cannot be read.

@@ -1,6 +1,7 @@
 // Icon files: written whole or not at all, read back as they were written, and refused when they
 // hold no sound family.
 #include "tests/platform/iconrefs/IconRefTesting.h"
+#include "tests/support/QuickDrawScratchFolder.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -15,16 +16,6 @@ using namespace icnstest;
 
 class IconFiles : public IconRefTest {
  protected:
-  void SetUp() override {
-    IconRefTest::SetUp();
-    char folder[] = "/tmp/iconfiles-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-  }
-  void TearDown() override {
-    std::system(("rm -rf " + folder_).c_str());
-    IconRefTest::TearDown();
-  }
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
   FSSpec Spec(const std::string& name) const {
     FSSpec spec;
@@ -60,7 +51,8 @@ class IconFiles : public IconRefTest {
                                                       std::streamsize(bytes.size()));
   }
 
-  std::string folder_;
+  testsupport::ScratchFolder scratch_;
+  const std::string folder_ = scratch_.path().string();
 };
 
 TEST_F(IconFiles, AWrittenFamilyReadsBackAsItWasAndNoTemporaryFileIsLeft) {

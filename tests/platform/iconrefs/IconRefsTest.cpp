@@ -1,6 +1,7 @@
 // Icon references: owners, the registry, look-ups by type, extension, MIME type and file,
 // composites and families.
 #include "tests/platform/iconrefs/IconRefTesting.h"
+#include "tests/support/QuickDrawScratchFolder.h"
 
 #include "CustomIcons.h"
 #include "FileForks.h"
@@ -133,9 +134,8 @@ TEST_F(IconRefs, TheSystemIconsAreDrawnEachOfItsOwn) {
 }
 
 TEST_F(IconRefs, AFileGetsTheIconOfWhatItIs) {
-  char folder[] = "/tmp/iconrefs-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string base = folder;
+  testsupport::ScratchFolder folder;
+  const std::string base = folder.path().string();
   std::ofstream(base + "/notes.TXT") << "text";
   std::ofstream(base + "/plain") << "data";
   mkdir((base + "/Tool.app").c_str(), 0755);
@@ -201,7 +201,6 @@ TEST_F(IconRefs, AFileGetsTheIconOfWhatItIs) {
   OwnedIcon none;
   EXPECT_EQ(GetIconRefFromFile(&missing, none.out(), nullptr), fnfErr);
   EXPECT_EQ(none.get(), nullptr);
-  std::system(("rm -rf " + base).c_str());
 }
 
 TEST_F(IconRefs, ACompositeOwnsItsPartsAndFlattensForegroundOverBackground) {

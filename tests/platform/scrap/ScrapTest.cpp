@@ -1,6 +1,7 @@
 // The clipboard: flavours put by one process are read by another; a damaged or foreign clipboard
 // file holds nothing; the folder must be the user's alone.
 #include "tests/support/OpenDescriptors.h"
+#include "tests/support/QuickDrawScratchFolder.h"
 
 #include "MemoryManager.h"
 #include "ScrapManager.h"
@@ -23,9 +24,6 @@ constexpr ScrapFlavorType kIcns = FourCC("icns");
 class Scrap : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/scrap-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
     setenv(platform::kScrapDirVariable, folder_.c_str(), 1);
     descriptors_ = testsupport::OpenDescriptorCount();
   }
@@ -33,7 +31,6 @@ class Scrap : public ::testing::Test {
     platform::FailScrapWriteAfter(0);
     EXPECT_EQ(testsupport::OpenDescriptorCount(), descriptors_);
     unsetenv(platform::kScrapDirVariable);
-    std::system(("rm -rf " + folder_).c_str());
   }
   static ScrapRef Current() {
     ScrapRef scrap = nullptr;
@@ -54,7 +51,8 @@ class Scrap : public ::testing::Test {
     std::ofstream(folder_ + "/clipboard", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
-  std::string folder_;
+  testsupport::ScratchFolder scratch_;
+  const std::string folder_ = scratch_.path().string();
   long descriptors_ = 0;
 };
 

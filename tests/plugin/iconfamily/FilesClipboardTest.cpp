@@ -14,6 +14,7 @@
 #include "host/Host.h"
 #include "testkit/IconFamilyBuilder.h"
 #include "tests/support/HostTest.h"
+#include "tests/support/QuickDrawScratchFolder.h"
 
 namespace {
 
@@ -30,16 +31,12 @@ class FilesClipboard : public testsupport::HostTest {
  protected:
   void SetUp() override {
     testsupport::HostTest::SetUp();
-    char folder[] = "/tmp/filesclipboard-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
     mkdir((folder_ + "/scrap").c_str(), 0700);
     setenv(platform::kScrapDirVariable, (folder_ + "/scrap").c_str(), 1);
   }
   void TearDown() override {
     platform::FailIconFileWriteAfter(0);
     unsetenv(platform::kScrapDirVariable);
-    std::system(("rm -rf " + folder_).c_str());
     testsupport::HostTest::TearDown();
   }
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
@@ -70,7 +67,8 @@ class FilesClipboard : public testsupport::HostTest {
   }
   Bytes FileBytes(const std::string& name) const { return icnstest::ReadFileBytes(Path(name)); }
 
-  std::string folder_;
+  testsupport::ScratchFolder scratch_;
+  const std::string folder_ = scratch_.path().string();
 };
 
 TEST_F(FilesClipboard, AWrittenFileOpensAsAnEqualFamilyByBothMethods) {

@@ -21,6 +21,7 @@
 #include "testkit/TestData.h"
 #include "tests/support/HostTest.h"
 #include "tests/support/MemberTesting.h"
+#include "tests/support/QuickDrawScratchFolder.h"
 
 namespace {
 
@@ -295,8 +296,7 @@ TEST_P(IconMaskMerge, PngExportHasTheFamilysMaskAsAlpha) {
   }
   ASSERT_EQ(noErr, PutMember(testsupport::FamilyHandle(host(), family), kLarge8BitMask, mask));
 
-  char directory[] = "/tmp/iconmaskXXXXXX";
-  ASSERT_NE(mkdtemp(directory), nullptr);
+  testsupport::ScratchFolder directory;
   for (int32_t width : {32, 64}) {
     SCOPED_TRACE("Icon(" + std::to_string(width) + ")");
     host::CallResult icon = host().Call(family, "Icon", {Int(width)});
@@ -304,7 +304,7 @@ TEST_P(IconMaskMerge, PngExportHasTheFamilysMaskAsAlpha) {
     host::Picture* picture = PictureOf(icon.value);
     ASSERT_NE(picture, nullptr);
 
-    const std::string path = std::string(directory) + "/icon.png";
+    const std::string path = directory.Path("icon.png");
     std::string error;
     ASSERT_TRUE(host::SavePicturePng(*picture, path, &error)) << error;
     host::Picture* loaded = host::LoadPicturePng(path, host::PngAlpha::AlphaChannel, &error);
@@ -324,7 +324,6 @@ TEST_P(IconMaskMerge, PngExportHasTheFamilysMaskAsAlpha) {
     }
     loaded->HostRelease();
   }
-  rmdir(directory);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, IconMaskMerge,

@@ -19,6 +19,7 @@
 #include "testkit/IconFamilyBuilder.h"
 #include "testkit/TestData.h"
 #include "tests/support/HostTest.h"
+#include "tests/support/QuickDrawScratchFolder.h"
 
 namespace {
 
@@ -133,16 +134,6 @@ Bytes OursAt(Handle family, OSType colour, OSType mask) {
 
 class Interop : public testsupport::HostTest {
  protected:
-  void SetUp() override {
-    testsupport::HostTest::SetUp();
-    char folder[] = "/tmp/interop-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-  }
-  void TearDown() override {
-    std::system(("rm -rf " + folder_).c_str());
-    testsupport::HostTest::TearDown();
-  }
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
   Handle HandleOf(const Value& family) {
     return reinterpret_cast<Handle>(static_cast<uintptr_t>(uint32_t(host().Get(family, "Handle").value.integer())));
@@ -163,7 +154,8 @@ class Interop : public testsupport::HostTest {
     return host().Call(host().NewFolderItem(path), "OpenAsIconFamilyQOX").value;
   }
 
-  std::string folder_;
+  testsupport::ScratchFolder scratch_;
+  const std::string folder_ = scratch_.path().string();
 };
 
 TEST_F(Interop, AWrittenFamilyReadsBackWithEveryMemberEqual) {

@@ -14,6 +14,7 @@
 #include "plugin/text/TextEncodings.h"
 #include "plugin/text/rbText.h"
 #include "tests/plugin/text/TextTesting.h"
+#include "tests/support/QuickDrawScratchFolder.h"
 
 namespace {
 
@@ -160,18 +161,8 @@ TEST_P(StringConversionTest, CFStringsComeFromTheHostOrFromTheBytes) {
 
 class PathTest : public TextTest {
  protected:
-  void SetUp() override {
-    TextTest::SetUp();
-    char pattern[] = "/tmp/iconqox-path-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::remove((folder_ + "/whole").c_str());
-    rmdir(folder_.c_str());
-    TextTest::TearDown();
-  }
-  std::string folder_;
+  testsupport::ScratchFolder scratch_;
+  const std::string folder_ = scratch_.path().string();
 };
 
 TEST_P(PathTest, ItemsGivenWholeOrAsFolderAndNameGivePosixPaths) {
