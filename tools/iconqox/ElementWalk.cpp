@@ -59,10 +59,6 @@ const KnownType kKnownTypes[] = {
     {"\xFD\xD9\x2F\xA8", {"nested family: dark variant", 0, 0, 0, nullptr}},
 };
 
-uint32_t BigEndian32(const unsigned char* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
 ElementKind KindOf(const std::string& type) {
   for (const KnownType& known : kKnownTypes) {
     if (type == known.type) return known.kind;
@@ -89,6 +85,14 @@ std::string CodingOf(const ElementKind& kind, const unsigned char* data, uint32_
 }
 
 }  // namespace
+
+uint32_t BigEndian32(const unsigned char* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+uint32_t TypeCode(const std::string& type) {
+  return BigEndian32(reinterpret_cast<const unsigned char*>(type.data()));
+}
 
 std::string TypeText(const std::string& type) {
   bool printable = type.size() == 4;

@@ -29,7 +29,12 @@ struct Element {
 // element runs past the end the header gives (the elements before it are kept).
 bool WalkElements(const std::string& bytes, std::vector<Element>* elements, std::string* error);
 
+// The four bytes at p as one number, the first the highest.
+uint32_t BigEndian32(const unsigned char* p);
+
 // The type as text: its four characters, or 0x and eight hex digits when any is not printable.
 std::string TypeText(const std::string& type);
+// The four characters of type (at least four) as one code, the first in the highest byte.
+uint32_t TypeCode(const std::string& type);
 
 }  // namespace iconqox

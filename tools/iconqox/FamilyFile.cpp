@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Batch.h"
+#include "ElementWalk.h"
 #include "ScriptSession.h"
 
 namespace iconqox {
@@ -14,10 +15,6 @@ namespace {
 // for one handle in a 32-bit process.
 constexpr long kMaxFamilyFileBytes = 64L << 20;
 constexpr size_t kFamilyHeaderBytes = 8;
-
-uint32_t BigEndian32(const unsigned char* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
 
 std::string SystemReason() { return std::strerror(errno); }
 

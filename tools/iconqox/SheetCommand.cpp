@@ -116,8 +116,7 @@ void UnreadTiles(const std::string& bytes, const std::vector<Element>& elements,
     if (e.kind.readBy != nullptr || e.kind.width == 0) continue;
     const std::string type = "'" + TypeText(e.type) + "'";
     Handle data = NewHandle(0);
-    const OSType code = OSType(uint32_t(uint8_t(e.type[0])) << 24 | uint32_t(uint8_t(e.type[1])) << 16 |
-                               uint32_t(uint8_t(e.type[2])) << 8 | uint8_t(e.type[3]));
+    const OSType code = TypeCode(e.type);
     const size_t want = size_t(e.kind.width) * size_t(e.kind.height) * 4;
     if (data != nullptr && e.kind.depth == 32 &&
         GetIconFamilyData(reinterpret_cast<IconFamilyHandle>(family), code, data) == noErr &&

@@ -7,6 +7,7 @@
 #include "CommandArguments.h"
 #include "Commands.h"
 #include "CoreGraphics.h"
+#include "ElementWalk.h"
 #include "IconReferences.h"
 #include "ScriptSession.h"
 #include "SessionCommand.h"
@@ -123,11 +124,6 @@ struct RegisterRequest {
   int32_t width = 0;
 };
 
-OSType Code(const std::string& four) {
-  return OSType(uint32_t(uint8_t(four[0])) << 24 | uint32_t(uint8_t(four[1])) << 16 |
-                uint32_t(uint8_t(four[2])) << 8 | uint8_t(four[3]));
-}
-
 int DrawRegistered(ScriptSession& session, const RegisterRequest& request, std::ostream& out,
                    std::ostream& err);
 
@@ -136,7 +132,7 @@ int DrawRegistered(ScriptSession& session, const RegisterRequest& request, std::
 int RunRegister(ScriptSession& session, const RegisterRequest& request, std::ostream& out,
                 std::ostream& err) {
   const int status = DrawRegistered(session, request, out, err);
-  UnregisterIconRef(Code(request.creator), Code(request.type));
+  UnregisterIconRef(TypeCode(request.creator), TypeCode(request.type));
   return status;
 }
 
