@@ -20,6 +20,12 @@ OSErr FilePathOfSpec(const FSSpec* spec, std::string& path) {
   return noErr;
 }
 
+OSErr ReadSidecarOfSpec(const FSSpec* spec, std::string& path, appledouble::Sidecar* sidecar,
+                        bool* exists) {
+  const OSErr err = FilePathOfSpec(spec, path);
+  return err != noErr ? err : appledouble::ReadSidecar(path, sidecar, exists);
+}
+
 }  // namespace platform::files
 
 namespace {
@@ -38,11 +44,10 @@ void Put32(uint8_t* p, UInt32 v) {
 extern "C" OSErr FSpGetFInfo(const FSSpec* spec, FInfo* info) try {
   std::string path;
   if (!info) return paramErr;
-  OSErr err = platform::files::FilePathOfSpec(spec, path);
-  if (err != noErr) return err;
   ad::Sidecar sidecar;
   bool exists = false;
-  if ((err = ad::ReadSidecar(path, &sidecar, &exists)) != noErr) return err;
+  OSErr err = platform::files::ReadSidecarOfSpec(spec, path, &sidecar, &exists);
+  if (err != noErr) return err;
   // Short entries (compact layouts) read as if padded with zeros.
   uint8_t raw[16] = {};
   const ad::Entry* entry = exists ? sidecar.Find(ad::kFinderInfoEntry) : nullptr;
@@ -62,11 +67,10 @@ extern "C" OSErr FSpGetFInfo(const FSSpec* spec, FInfo* info) try {
 extern "C" OSErr FSpSetFInfo(const FSSpec* spec, const FInfo* info) try {
   std::string path;
   if (!info) return paramErr;
-  OSErr err = platform::files::FilePathOfSpec(spec, path);
-  if (err != noErr) return err;
   ad::Sidecar sidecar;
   bool exists = false;
-  if ((err = ad::ReadSidecar(path, &sidecar, &exists)) != noErr) return err;
+  OSErr err = platform::files::ReadSidecarOfSpec(spec, path, &sidecar, &exists);
+  if (err != noErr) return err;
   if (!exists) sidecar = ad::NewSidecar();
   ad::Bytes& bytes = sidecar.Get(ad::kFinderInfoEntry).bytes;
   if (bytes.size() < ad::kFinderInfoSize) bytes.resize(ad::kFinderInfoSize, 0);

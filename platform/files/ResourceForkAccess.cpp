@@ -35,11 +35,10 @@ extern "C" OSErr FSpOpenRF(const FSSpec* spec, SInt8 permission, SInt16* refNum)
   std::string path;
   if (!refNum || permission < fsCurPerm || permission > fsRdWrPerm) return paramErr;
   *refNum = 0;
-  OSErr err = platform::files::FilePathOfSpec(spec, path);
-  if (err != noErr) return err;
   ad::Sidecar sidecar;
   bool exists = false;
-  if ((err = ad::ReadSidecar(path, &sidecar, &exists)) != noErr) return err;
+  OSErr err = platform::files::ReadSidecarOfSpec(spec, path, &sidecar, &exists);
+  if (err != noErr) return err;
   const bool canWrite = ad::SidecarWritable(path);
   if ((permission == fsWrPerm || permission == fsRdWrPerm) && !canWrite) return permErr;
   SInt16 number = kFirstForkRefNum;
