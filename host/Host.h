@@ -62,6 +62,8 @@ class Host {
   const std::string& pluginPath() const { return pluginPath_; }
   // The path of the private copy the plug-in was loaded from (host/core/PrivateCopy.h), while
   // it is loaded; empty otherwise. The file itself is gone as soon as the loader has mapped it.
+  // Only a file this process has loaded already is copied: the first host to load a file maps
+  // the file itself, and this stays empty.
   const std::string& privateCopyPath() const { return copyPath_; }
 
   // What the resolver answers for name (null when withheld, unknown, or the version is none).

@@ -1,6 +1,7 @@
 #include "host/Host.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,14 +35,38 @@ void RemoveStaleCopiesOnce() {
   if (swept.insert(folder).second) RemoveStalePrivateCopies(folder);
 }
 
-// dlerror names the private copy; the caller wants to see the file it asked for.
+// dlerror names the file it mapped (a private copy, a ./ path); the caller wants to see the file it asked for.
 std::string LoaderMessage(const std::string& copy, const std::string& original) {
   const char* raw = dlerror();
   std::string message = raw ? raw : "unknown loader error";
-  for (size_t at = message.find(copy); at != std::string::npos; at = message.find(copy)) {
+  if (copy == original) return message;
+  for (size_t at = message.find(copy); at != std::string::npos;
+       at = message.find(copy, at + original.size())) {
     message.replace(at, copy.size(), original);
   }
   return message;
+}
+
+bool Readable(const std::string& path, std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = "cannot read plug-in file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
+// True when this process has the file mapped already, under this path or another (the loader
+// knows a file by its device and inode too).
+bool LoadedInThisProcess(const std::string& path) {
+  void* loaded = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  if (loaded == nullptr) {
+    dlerror();  // a file not loaded yet is no error to report later
+    return false;
+  }
+  dlclose(loaded);
+  return true;
 }
 
 }  // namespace
@@ -159,16 +184,31 @@ LoadResult Host::Load(const std::string& pluginPath) {
   if (started_) return {false, "a plug-in is already loaded into this host"};
   pluginPath_ = pluginPath;
   std::string error;
-  RemoveStaleCopiesOnce();
-  PrivateCopy copy;
-  if (!copy.Make(pluginPath, &error)) return {false, error};
-  library_ = dlopen(copy.path().c_str(), RTLD_NOW | RTLD_LOCAL);
-  // Mapped or refused, the file has done its work.
-  copy.Remove();
-  if (library_ == nullptr) {
-    return {false, pluginPath + " is not a loadable plug-in: " + LoaderMessage(copy.path(), pluginPath)};
+  if (!Readable(pluginPath, &error)) return {false, error};
+  // A name without a folder would send the loader to its search path.
+  const std::string path = pluginPath.find('/') == std::string::npos ? "./" + pluginPath
+                                                                     : pluginPath;
+  if (LoadedInThisProcess(path)) {
+    // dlopen would hand back the loaded library and its statics: this host loads a copy.
+    RemoveStaleCopiesOnce();
+    PrivateCopy copy;
+    if (!copy.Make(pluginPath, &error)) return {false, error};
+    library_ = dlopen(copy.path().c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Mapped or refused, the file has done its work.
+    copy.Remove();
+    if (library_ == nullptr) {
+      return {false, pluginPath + " is not a loadable plug-in: " +
+                         LoaderMessage(copy.path(), pluginPath)};
+    }
+    copyPath_ = copy.path();
+  } else {
+    // The first host of the process to load this file maps the file itself: its statics are
+    // fresh, and there is no copy to make or to leave behind.
+    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library_ == nullptr) {
+      return {false, pluginPath + " is not a loadable plug-in: " + LoaderMessage(path, pluginPath)};
+    }
   }
-  copyPath_ = copy.path();
   auto pluginMain = reinterpret_cast<PluginMainFunction>(dlsym(library_, "REALPluginMain"));
   if (pluginMain == nullptr) {
     Unload();

@@ -1,10 +1,12 @@
 // Loading plug-in files: refusals with a one-line reason, contract slips during registration,
 // a private copy per host, both class layouts.
 #include <gmock/gmock.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
 
 #include "tests/support/HostApi.h"
 #include "tests/support/HostTest.h"
@@ -88,22 +90,37 @@ TEST_F(LoaderTest, ReportsRecordsThatDisagreeWithThemselves) {
   EXPECT_TRUE(host().registration().globals.empty());
 }
 
+// The first host to load a file maps the file itself; while that file is mapped, another host
+// loads a private copy, with statics of its own, and leaves no file behind.
 TEST_F(LoaderTest, EveryHostLoadsItsOwnCopyOfThePlugin) {
-  ASSERT_TRUE(host().Load(FixturePluginPath("Probe")).ok);
-  std::string copy = host().privateCopyPath();
-  EXPECT_NE(copy, FixturePluginPath("Probe"));
-  // Loaded, the copy needs no file: nothing is left for a signal to strand.
-  EXPECT_NE(access(copy.c_str(), F_OK), 0) << "the copy stays on disk while loaded";
+  // A file of the test's own, that nothing in this process has loaded.
+  const std::string fresh = testing::TempDir() + "probe-" + std::to_string(getpid()) + ".so";
+  {
+    std::ifstream in(FixturePluginPath("Probe"), std::ios::binary);
+    std::ofstream out(fresh, std::ios::binary);
+    out << in.rdbuf();
+  }
+  ASSERT_TRUE(host().Load(fresh).ok);
+  EXPECT_TRUE(host().privateCopyPath().empty()) << "a file not loaded yet needs no copy";
   {
     host::CallResult made = host().New("Probe");
     ASSERT_TRUE(made.ok) << made.error;
   }
   EXPECT_EQ(host().CallGlobal("Destroyed").value.integer(), 1);
 
-  RestartHost(host::Config(), FixturePluginPath("Probe"));
-  EXPECT_NE(host().privateCopyPath(), copy);
+  // Keeps the file mapped after its host has gone.
+  void* held = dlopen(fresh.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  ASSERT_NE(held, nullptr);
+  RestartHost(host::Config(), fresh);
+  const std::string copy = host().privateCopyPath();
+  EXPECT_NE(copy, "");
+  EXPECT_NE(copy, fresh);
+  // Loaded, the copy needs no file: nothing is left for a signal to strand.
+  EXPECT_NE(access(copy.c_str(), F_OK), 0) << "the copy stays on disk while loaded";
   // Fresh statics: the destructor count starts again.
   EXPECT_EQ(host().CallGlobal("Destroyed").value.integer(), 0);
+  dlclose(held);
+  unlink(fresh.c_str());
 }
 
 TEST_F(LoaderTest, ReadsTheOlderClassLayoutOnOlderHosts) {

@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <fcntl.h>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -123,11 +124,16 @@ class PrivateCopyLoadTest : public testsupport::HostTest {
 TEST_F(PrivateCopyLoadTest, LoadingSweepsTheFolderAndLeavesNoFileOfItsOwn) {
   ASSERT_FALSE(folder_.path().empty());
   folder_.Make("iconqox-plugin-aaaaaa.so", true);
-  const host::LoadResult loaded = host().Load(testsupport::FixturePluginPath("Probe"));
+  // Mapped already, the file is loaded from a copy.
+  const std::string plugin = testsupport::FixturePluginPath("Probe");
+  void* held = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(held, nullptr) << dlerror();
+  const host::LoadResult loaded = host().Load(plugin);
   EXPECT_TRUE(loaded.ok) << loaded.error;
   EXPECT_EQ(host().privateCopyPath().rfind(folder_.path() + "/iconqox-plugin-", 0), 0u)
       << host().privateCopyPath();
   EXPECT_EQ(folder_.Names(), std::set<std::string>{});
+  dlclose(held);
 
   RestartHost(host::Config(), "");
   const std::string text = folder_.Make("text.so", false);
