@@ -1,12 +1,45 @@
 #include "host/strings/Encodings.h"
 
+#include <dlfcn.h>
 #include <unicode/ucnv.h>
 
 #include <climits>
+#include <cstdio>
+#include <mutex>
 
 #include "host/String.h"
 
+// The library's names carry its version (ucnv_convert is ucnv_convert_72).
+#define ICU_SYMBOL_NAME(function) ICU_SYMBOL_TEXT(function)
+#define ICU_SYMBOL_TEXT(function) #function
+
 namespace host {
+namespace {
+
+// ICU is loaded the first time a string changes encoding, not linked: most runs convert none,
+// and mapping it costs every process start. Null when it cannot be loaded (said once).
+decltype(&ucnv_convert) Convert() {
+  static decltype(&ucnv_convert) convert = nullptr;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* library = dlopen(ICON_ICU_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) library = dlopen(ICON_ICU_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      std::fprintf(stderr, "host stand-in: cannot load ICU (%s): no encoding conversions\n",
+                   dlerror());
+      return;
+    }
+    convert = reinterpret_cast<decltype(&ucnv_convert)>(
+        dlsym(library, ICU_SYMBOL_NAME(ucnv_convert)));
+    if (convert == nullptr) {
+      std::fprintf(stderr, "host stand-in: %s lacks %s\n", ICON_ICU_LIBRARY,
+                   ICU_SYMBOL_NAME(ucnv_convert));
+    }
+  });
+  return convert;
+}
+
+}  // namespace
 
 const char* ConverterName(uint32_t encoding) {
   switch (encoding) {
@@ -37,15 +70,17 @@ bool ConvertBytes(const std::string& bytes, uint32_t from, uint32_t to, std::str
     out->clear();
     return true;
   }
+  const auto convert = Convert();
+  if (convert == nullptr) return false;
   UErrorCode status = U_ZERO_ERROR;
-  int32_t needed = ucnv_convert(toName, fromName, nullptr, 0, bytes.data(),
-                                static_cast<int32_t>(bytes.size()), &status);
+  int32_t needed = convert(toName, fromName, nullptr, 0, bytes.data(),
+                           static_cast<int32_t>(bytes.size()), &status);
   if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return false;
   std::string converted(static_cast<size_t>(needed) + 4, '\0');
   status = U_ZERO_ERROR;
-  int32_t written = ucnv_convert(toName, fromName, &converted[0],
-                                 static_cast<int32_t>(converted.size()), bytes.data(),
-                                 static_cast<int32_t>(bytes.size()), &status);
+  int32_t written = convert(toName, fromName, &converted[0],
+                           static_cast<int32_t>(converted.size()), bytes.data(),
+                           static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status) || written < 0 || written > needed) return false;
   converted.resize(static_cast<size_t>(written));
   *out = std::move(converted);

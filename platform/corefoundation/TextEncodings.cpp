@@ -1,7 +1,6 @@
 #include "TextEncodings.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_err.h>
+#include "IcuLibrary.h"
 
 #include <climits>
 #include <cstring>
@@ -39,19 +38,20 @@ const EncodingInfo* Find(CFStringEncoding encoding) {
 }
 
 struct ConverterCloser {
-  void operator()(UConverter* converter) const { ucnv_close(converter); }
+  void operator()(UConverter* converter) const { Icu()->close(converter); }
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
-// A converter that stops at the first byte or character it cannot convert.
+// A converter that stops at the first byte or character it cannot convert; none when the
+// library is not there.
 Converter OpenStrict(const char* name) {
+  const IcuFunctions* icu = Icu();
+  if (icu == nullptr) return nullptr;
   UErrorCode status = U_ZERO_ERROR;
-  Converter converter(ucnv_open(name, &status));
+  Converter converter(icu->open(name, &status));
   if (U_FAILURE(status)) return nullptr;
-  ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                      &status);
-  ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                        &status);
+  icu->setToUCallBack(converter.get(), icu->toUStop, nullptr, nullptr, nullptr, &status);
+  icu->setFromUCallBack(converter.get(), icu->fromUStop, nullptr, nullptr, nullptr, &status);
   if (U_FAILURE(status)) return nullptr;
   return converter;
 }
@@ -83,7 +83,7 @@ bool DecodeText(const char* bytes, size_t length, CFStringEncoding encoding, std
   // Every byte gives at most one UTF-16 unit, and a four-byte unit at most two.
   std::u16string units(length + 1, u'\0');
   UErrorCode status = U_ZERO_ERROR;
-  int32_t written = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(&units[0]),
+  int32_t written = Icu()->toUChars(converter.get(), reinterpret_cast<UChar*>(&units[0]),
                                   static_cast<int32_t>(units.size()), bytes,
                                   static_cast<int32_t>(length), &status);
   if (U_FAILURE(status) || written < 0 || size_t(written) > length) return false;
@@ -102,7 +102,7 @@ bool EncodeText(const std::u16string& units, CFStringEncoding encoding, std::str
   // At most four bytes for each unit in every encoding known here.
   std::string bytes(units.size() * 4 + 4, '\0');
   UErrorCode status = U_ZERO_ERROR;
-  int32_t written = ucnv_fromUChars(converter.get(), &bytes[0], static_cast<int32_t>(bytes.size()),
+  int32_t written = Icu()->fromUChars(converter.get(), &bytes[0], static_cast<int32_t>(bytes.size()),
                                     reinterpret_cast<const UChar*>(units.data()),
                                     static_cast<int32_t>(units.size()), &status);
   if (U_FAILURE(status) || written < 0 || size_t(written) > bytes.size()) return false;
