@@ -66,7 +66,15 @@ namespace {
 // deflate well unfiltered: against libpng's defaults (every filter tried per row, level 6)
 // about 0.4 of the time and 0.9 of the bytes.
 constexpr int kPngFilters = PNG_FILTER_NONE;
-constexpr int kPngCompressionLevel = 5;
+
+// The zlib level by picture size, measured on every member of the real icon files and on the
+// drawn sample: up to 256 x 256 pixels level 4 takes 0.8 to 0.9 of level 5's time for 2 to 10%
+// more bytes, still no more than 1.06 of libpng's defaults; lower levels save more time on real
+// icons but give drawn pictures 1.1 to 1.25 of those bytes. Larger pictures keep level 5, where
+// level 4 saves little (0.9 to 0.95 of the time for 5 to 9% more bytes).
+int CompressionLevel(int32_t width, int32_t height) {
+  return int64_t(width) * height <= 256 * 256 ? 4 : 5;
+}
 
 struct RowSource {
   const Picture* picture;
@@ -117,7 +125,8 @@ bool WritePng(FILE* file, RowSource* source, std::string* message) {
                source->alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngFilters);
-  png_set_compression_level(png, kPngCompressionLevel);
+  png_set_compression_level(
+      png, CompressionLevel(source->picture->width(), source->picture->height()));
   png_write_info(png, info);
   for (int32_t y = 0; y < source->picture->height(); ++y) {
     png_write_row(png, PngRow(source, y));
