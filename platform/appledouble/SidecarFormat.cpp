@@ -1,12 +1,17 @@
 // Sidecar bytes to entries and back.
 #include <algorithm>
-#include <algorithm>
 #include <cstring>
 
+#include "../fileio/BigEndian.h"
 #include "Sidecar.h"
 
 namespace platform::appledouble {
 namespace {
+
+using platform::fileio::ReadBigEndian16;
+using platform::fileio::ReadBigEndian32;
+using platform::fileio::WriteBigEndian16;
+using platform::fileio::WriteBigEndian32;
 
 constexpr char kPlatformFiller[] = "Mac OS X        ";
 constexpr uint32_t kPlatformFinderInfoOffset = 0x32;
@@ -15,15 +20,7 @@ constexpr uint32_t kAttributeBlockOffset = 0x54;  // after the Finder informatio
 constexpr uint32_t kAttributeHeaderSize = 36;
 constexpr uint32_t kAttributeEntriesOffset = 0x78;
 
-uint32_t Get32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-uint16_t Get16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 
-void Put32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
-}
-void Put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v >> 8), p[1] = uint8_t(v); }
 
 }  // namespace
 
@@ -52,8 +49,8 @@ Sidecar NewSidecar() {
   // An extended-attribute block with no attributes; its sizes count from the file's start.
   uint8_t* attr = info.bytes.data() + (kAttributeBlockOffset - kPlatformFinderInfoOffset);
   std::memcpy(attr, "ATTR", 4);
-  Put32(attr + 8, kPlatformFinderInfoOffset + kPlatformFinderInfoLength);
-  Put32(attr + 12, kAttributeEntriesOffset);
+  WriteBigEndian32(attr + 8, kPlatformFinderInfoOffset + kPlatformFinderInfoLength);
+  WriteBigEndian32(attr + 12, kAttributeEntriesOffset);
   static_assert(kAttributeBlockOffset + kAttributeHeaderSize == kAttributeEntriesOffset, "");
   s.entries.push_back(std::move(info));
   s.entries.push_back(
@@ -63,8 +60,8 @@ Sidecar NewSidecar() {
 
 bool ListSidecarEntries(const uint8_t* data, size_t size, std::vector<EntrySpan>* out) {
   if (!data || size < kHeaderSize) return false;
-  if (Get32(data) != kSidecarMagic || Get32(data + 4) != kSidecarVersion) return false;
-  const size_t count = Get16(data + 24);
+  if (ReadBigEndian32(data) != kSidecarMagic || ReadBigEndian32(data + 4) != kSidecarVersion) return false;
+  const size_t count = ReadBigEndian16(data + 24);
   const size_t tableEnd = kHeaderSize + count * kEntrySize;
   if (tableEnd > size) return false;
 
@@ -72,7 +69,7 @@ bool ListSidecarEntries(const uint8_t* data, size_t size, std::vector<EntrySpan>
   spans.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* e = data + kHeaderSize + i * kEntrySize;
-    const EntrySpan span{Get32(e), Get32(e + 4), Get32(e + 8)};
+    const EntrySpan span{ReadBigEndian32(e), ReadBigEndian32(e + 4), ReadBigEndian32(e + 8)};
     // 64-bit sums: an offset and a length near 4 GiB must not wrap.
     if (span.offset < tableEnd || uint64_t(span.offset) + span.length > size) return false;
     spans.push_back(span);
@@ -125,15 +122,15 @@ Bytes SerializeSidecar(const Sidecar& sidecar) {
     at += e->bytes.size();
   }
   Bytes out(at, 0);
-  Put32(out.data(), kSidecarMagic);
-  Put32(out.data() + 4, kSidecarVersion);
+  WriteBigEndian32(out.data(), kSidecarMagic);
+  WriteBigEndian32(out.data() + 4, kSidecarVersion);
   std::memcpy(out.data() + 8, sidecar.filler, sizeof sidecar.filler);
-  Put16(out.data() + 24, uint16_t(order.size()));
+  WriteBigEndian16(out.data() + 24, uint16_t(order.size()));
   for (size_t i = 0; i < order.size(); ++i) {
     uint8_t* e = out.data() + kHeaderSize + i * kEntrySize;
-    Put32(e, order[i]->id);
-    Put32(e + 4, uint32_t(offsets[i]));
-    Put32(e + 8, uint32_t(order[i]->bytes.size()));
+    WriteBigEndian32(e, order[i]->id);
+    WriteBigEndian32(e + 4, uint32_t(offsets[i]));
+    WriteBigEndian32(e + 8, uint32_t(order[i]->bytes.size()));
     if (!order[i]->bytes.empty())
       std::memcpy(out.data() + offsets[i], order[i]->bytes.data(), order[i]->bytes.size());
   }

@@ -6,20 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../fileio/BigEndian.h"
+
 namespace iconservices {
 
 constexpr size_t kElementHeaderSize = 8;
 
-inline uint32_t ReadBigEndian32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-inline void WriteBigEndian32(uint8_t* p, uint32_t value) {
-  p[0] = uint8_t(value >> 24);
-  p[1] = uint8_t(value >> 16);
-  p[2] = uint8_t(value >> 8);
-  p[3] = uint8_t(value);
-}
+using platform::fileio::ReadBigEndian32;
+using platform::fileio::WriteBigEndian32;
 
 // One element; offset is where its header starts, length counts the header.
 struct FamilyElement {

@@ -6,8 +6,18 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "../fileio/BigEndian.h"
+
 namespace platform::resources {
 namespace {
+
+using platform::fileio::AppendBigEndian16;
+using platform::fileio::AppendBigEndian24;
+using platform::fileio::AppendBigEndian32;
+using platform::fileio::ReadBigEndian16;
+using platform::fileio::ReadBigEndian24;
+using platform::fileio::ReadBigEndian32;
+using platform::fileio::WriteBigEndian32;
 
 constexpr size_t kHeaderSize = 16;
 constexpr size_t kDataStart = 256;
@@ -21,25 +31,7 @@ constexpr UInt16 kMapChangedAttribute = 0x20;
 constexpr char kPlaceholderText[] = "This resource fork intentionally left blank   ";
 constexpr size_t kPlaceholderSize = 286;
 
-uint32_t Get32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-uint32_t Get24(const uint8_t* p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
-uint16_t Get16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 
-void Put32(Bytes* b, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) b->push_back(uint8_t(v >> s));
-}
-void Put24(Bytes* b, uint32_t v) {
-  for (int s = 16; s >= 0; s -= 8) b->push_back(uint8_t(v >> s));
-}
-void Put16(Bytes* b, uint16_t v) {
-  b->push_back(uint8_t(v >> 8));
-  b->push_back(uint8_t(v));
-}
-void Set32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
-}
 
 // [offset, offset + length) lies within [0, limit).
 bool Within(uint64_t offset, uint64_t length, uint64_t limit) {
@@ -59,8 +51,8 @@ std::vector<ResType> ResourceFork::Types() const {
 bool IsEmptyFork(const uint8_t* data, size_t size) {
   if (size == 0) return true;
   if (size != kPlaceholderSize || !data) return false;
-  if (Get32(data) != 256 || Get32(data + 4) != 256 || Get32(data + 8) != 0 ||
-      Get32(data + 12) != 30)
+  if (ReadBigEndian32(data) != 256 || ReadBigEndian32(data + 4) != 256 || ReadBigEndian32(data + 8) != 0 ||
+      ReadBigEndian32(data + 12) != 30)
     return false;
   if (std::memcmp(data + 16, kPlaceholderText, sizeof kPlaceholderText - 1) != 0) return false;
   // The map must hold no types.
@@ -71,8 +63,8 @@ bool IsEmptyFork(const uint8_t* data, size_t size) {
 bool ListResources(const uint8_t* data, size_t size, UInt16* fileAttributes,
                    std::vector<ResourceSpan>* out) {
   if (!data || size < kHeaderSize) return false;
-  const uint32_t dataOffset = Get32(data), mapOffset = Get32(data + 4);
-  const uint32_t dataLength = Get32(data + 8), mapLength = Get32(data + 12);
+  const uint32_t dataOffset = ReadBigEndian32(data), mapOffset = ReadBigEndian32(data + 4);
+  const uint32_t dataLength = ReadBigEndian32(data + 8), mapLength = ReadBigEndian32(data + 12);
   if (dataOffset < kHeaderSize || mapOffset < kHeaderSize ||
       !Within(dataOffset, dataLength, size) || !Within(mapOffset, mapLength, size) ||
       mapLength < kMapHeaderSize)
@@ -83,28 +75,28 @@ bool ListResources(const uint8_t* data, size_t size, UInt16* fileAttributes,
 
   const uint8_t* map = data + mapOffset;
   const uint8_t* resourceData = data + dataOffset;
-  const uint16_t typeListOffset = Get16(map + 24), nameListOffset = Get16(map + 26);
+  const uint16_t typeListOffset = ReadBigEndian16(map + 24), nameListOffset = ReadBigEndian16(map + 26);
   if (typeListOffset < kMapHeaderSize || !Within(typeListOffset, 2, mapLength) ||
       nameListOffset > mapLength)
     return false;
   const uint8_t* typeList = map + typeListOffset;
-  const size_t typeCount = size_t(uint16_t(Get16(typeList) + 1));  // 0xFFFF: none
+  const size_t typeCount = size_t(uint16_t(ReadBigEndian16(typeList) + 1));  // 0xFFFF: none
   if (!Within(typeListOffset + 2u, uint64_t(typeCount) * kTypeEntrySize, mapLength)) return false;
 
   std::vector<ResourceSpan> spans;
   for (size_t t = 0; t < typeCount; ++t) {
     const uint8_t* entry = typeList + 2 + t * kTypeEntrySize;
-    const ResType type = Get32(entry);
-    const size_t count = size_t(Get16(entry + 4)) + 1;
-    const uint64_t refs = uint64_t(typeListOffset) + Get16(entry + 6);
+    const ResType type = ReadBigEndian32(entry);
+    const size_t count = size_t(ReadBigEndian16(entry + 4)) + 1;
+    const uint64_t refs = uint64_t(typeListOffset) + ReadBigEndian16(entry + 6);
     if (!Within(refs, uint64_t(count) * kReferenceSize, mapLength)) return false;
     for (size_t i = 0; i < count; ++i) {
       const uint8_t* ref = map + refs + i * kReferenceSize;
       ResourceSpan r;
       r.type = type;
-      r.id = SInt16(Get16(ref));
+      r.id = SInt16(ReadBigEndian16(ref));
       r.attributes = ref[4] & ~kChangedAttribute;
-      const uint16_t nameOffset = Get16(ref + 2);
+      const uint16_t nameOffset = ReadBigEndian16(ref + 2);
       if (nameOffset != kNoName) {
         const uint64_t name = uint64_t(nameListOffset) + nameOffset;
         if (!Within(name, 1, mapLength) || !Within(name + 1, map[name], mapLength)) return false;
@@ -112,9 +104,9 @@ bool ListResources(const uint8_t* data, size_t size, UInt16* fileAttributes,
         r.name = map + name + 1;
         r.nameLength = map[name];
       }
-      const uint32_t at = Get24(ref + 5);
+      const uint32_t at = ReadBigEndian24(ref + 5);
       if (!Within(at, 4, dataLength)) return false;
-      const uint32_t length = Get32(resourceData + at);
+      const uint32_t length = ReadBigEndian32(resourceData + at);
       if (!Within(uint64_t(at) + 4, length, dataLength)) return false;
       r.data = resourceData + at + 4;
       r.length = length;
@@ -125,14 +117,14 @@ bool ListResources(const uint8_t* data, size_t size, UInt16* fileAttributes,
   // thousands of references is checked in n log n.
   std::vector<ResType> listed;
   std::vector<std::pair<ResType, SInt16>> keys;
-  for (size_t t = 0; t < typeCount; ++t) listed.push_back(Get32(typeList + 2 + t * kTypeEntrySize));
+  for (size_t t = 0; t < typeCount; ++t) listed.push_back(ReadBigEndian32(typeList + 2 + t * kTypeEntrySize));
   for (const ResourceSpan& r : spans) keys.emplace_back(r.type, r.id);
   std::sort(listed.begin(), listed.end());
   std::sort(keys.begin(), keys.end());
   if (std::adjacent_find(listed.begin(), listed.end()) != listed.end() ||
       std::adjacent_find(keys.begin(), keys.end()) != keys.end())
     return false;
-  if (fileAttributes) *fileAttributes = Get16(map + 22) & ~kMapChangedAttribute;
+  if (fileAttributes) *fileAttributes = ReadBigEndian16(map + 22) & ~kMapChangedAttribute;
   *out = std::move(spans);
   return true;
 }
@@ -176,7 +168,7 @@ bool SerializeResourceFork(const ResourceFork& fork, Bytes* out) {
           r.name.size() > 255)
         return false;
       dataAt[i] = uint32_t(data.size());
-      Put32(&data, uint32_t(r.data.size()));
+      AppendBigEndian32(&data, uint32_t(r.data.size()));
       data.insert(data.end(), r.data.begin(), r.data.end());
       if (r.named) {
         if (names.size() >= kNoName) return false;
@@ -194,34 +186,34 @@ bool SerializeResourceFork(const ResourceFork& fork, Bytes* out) {
 
   Bytes map;
   map.resize(22, 0);  // header copy (written below), next map handle, file reference
-  Put16(&map, fork.fileAttributes & ~kMapChangedAttribute);
-  Put16(&map, uint16_t(kMapHeaderSize));
-  Put16(&map, uint16_t(nameListOffset));
-  Put16(&map, uint16_t(types.size() - 1));  // 0xFFFF when there are none
+  AppendBigEndian16(&map, fork.fileAttributes & ~kMapChangedAttribute);
+  AppendBigEndian16(&map, uint16_t(kMapHeaderSize));
+  AppendBigEndian16(&map, uint16_t(nameListOffset));
+  AppendBigEndian16(&map, uint16_t(types.size() - 1));  // 0xFFFF when there are none
   size_t refsFromTypeList = typeListSize;
   for (size_t t = 0; t < types.size(); ++t) {
-    Put32(&map, types[t]);
-    Put16(&map, uint16_t(byType[t].size() - 1));
-    Put16(&map, uint16_t(refsFromTypeList));
+    AppendBigEndian32(&map, types[t]);
+    AppendBigEndian16(&map, uint16_t(byType[t].size() - 1));
+    AppendBigEndian16(&map, uint16_t(refsFromTypeList));
     refsFromTypeList += byType[t].size() * kReferenceSize;
   }
   for (const auto& group : byType)
     for (size_t i : group) {
       const Resource& r = fork.resources[i];
-      Put16(&map, uint16_t(r.id));
-      Put16(&map, nameAt[i]);
+      AppendBigEndian16(&map, uint16_t(r.id));
+      AppendBigEndian16(&map, nameAt[i]);
       map.push_back(r.attributes & ~kChangedAttribute);
-      Put24(&map, dataAt[i]);
-      Put32(&map, 0);
+      AppendBigEndian24(&map, dataAt[i]);
+      AppendBigEndian32(&map, 0);
     }
   map.insert(map.end(), names.begin(), names.end());
 
   Bytes fork_bytes(kDataStart, 0);
   const uint32_t mapOffset = uint32_t(kDataStart + data.size());
-  Set32(fork_bytes.data(), uint32_t(kDataStart));
-  Set32(fork_bytes.data() + 4, mapOffset);
-  Set32(fork_bytes.data() + 8, uint32_t(data.size()));
-  Set32(fork_bytes.data() + 12, uint32_t(map.size()));
+  WriteBigEndian32(fork_bytes.data(), uint32_t(kDataStart));
+  WriteBigEndian32(fork_bytes.data() + 4, mapOffset);
+  WriteBigEndian32(fork_bytes.data() + 8, uint32_t(data.size()));
+  WriteBigEndian32(fork_bytes.data() + 12, uint32_t(map.size()));
   std::memcpy(map.data(), fork_bytes.data(), kHeaderSize);
   fork_bytes.insert(fork_bytes.end(), data.begin(), data.end());
   fork_bytes.insert(fork_bytes.end(), map.begin(), map.end());

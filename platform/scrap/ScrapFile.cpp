@@ -1,5 +1,6 @@
 #include "ScrapFile.h"
 
+#include "../fileio/BigEndian.h"
 #include "../fileio/FileIO.h"
 
 #include <fcntl.h>
@@ -13,6 +14,9 @@
 namespace scrap {
 namespace {
 
+using platform::fileio::AppendBigEndian32;
+using platform::fileio::ReadBigEndian32;
+
 namespace fileio = platform::fileio;
 
 constexpr char kMagic[8] = {'Q', 'O', 'X', 'S', 'C', 'R', 'P', '1'};
@@ -21,13 +25,7 @@ constexpr size_t kMaxScrapBytes = size_t(256) << 20;
 
 int failWriteAfter = 0;
 
-uint32_t Read32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
 
-void Put32(std::vector<uint8_t>* out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(uint8_t(v >> shift));
-}
 
 // The folder, made when missing; empty when it is not the user's alone.
 std::string ScrapFolder() {
@@ -53,16 +51,16 @@ std::string ScrapFolder() {
 bool ParseScrap(const uint8_t* bytes, size_t length, std::vector<Flavor>* flavors) {
   flavors->clear();
   if (length < 12 || std::memcmp(bytes, kMagic, 8) != 0) return false;
-  const uint32_t count = Read32(bytes + 8);
+  const uint32_t count = ReadBigEndian32(bytes + 8);
   if (count > kMaxFlavors) return false;
   // Parsed apart and handed over only whole: a damaged file gives no flavour at all.
   std::vector<Flavor> parsed;
   size_t at = 12;
   for (uint32_t i = 0; i < count; ++i) {
     if (length - at < 12) return false;
-    const uint32_t size = Read32(bytes + at + 8);
+    const uint32_t size = ReadBigEndian32(bytes + at + 8);
     if (size > length - at - 12) return false;
-    parsed.push_back(Flavor{Read32(bytes + at), Read32(bytes + at + 4),
+    parsed.push_back(Flavor{ReadBigEndian32(bytes + at), ReadBigEndian32(bytes + at + 4),
                             std::vector<uint8_t>(bytes + at + 12, bytes + at + 12 + size)});
     at += 12 + size_t(size);
   }
@@ -73,11 +71,11 @@ bool ParseScrap(const uint8_t* bytes, size_t length, std::vector<Flavor>* flavor
 
 std::vector<uint8_t> FormatScrap(const std::vector<Flavor>& flavors) {
   std::vector<uint8_t> out(kMagic, kMagic + 8);
-  Put32(&out, uint32_t(flavors.size()));
+  AppendBigEndian32(&out, uint32_t(flavors.size()));
   for (const Flavor& f : flavors) {
-    Put32(&out, f.type);
-    Put32(&out, f.flags);
-    Put32(&out, uint32_t(f.bytes.size()));
+    AppendBigEndian32(&out, f.type);
+    AppendBigEndian32(&out, f.flags);
+    AppendBigEndian32(&out, uint32_t(f.bytes.size()));
     out.insert(out.end(), f.bytes.begin(), f.bytes.end());
   }
   return out;
