@@ -8,11 +8,11 @@
 
 namespace platform::files {
 
-// The path of an existing file (not a folder) that spec names: paramErr for a null spec,
+// The path of an existing file (not a folder) that the FSSpec names: paramErr for none,
 // fnfErr for a missing item or a folder, dirNFErr for an FSSpec the table does not know.
-OSErr FilePathOfSpec(const FSSpec* spec, std::string& path);
+OSErr FilePathOfItem(const FSSpec* spec, std::string& path);
 // The same, and the file's sidecar as ReadSidecar reads it.
-OSErr ReadSidecarOfSpec(const FSSpec* spec, std::string& path, appledouble::Sidecar* sidecar,
+OSErr ReadSidecarOfItem(const FSSpec* spec, std::string& path, appledouble::Sidecar* sidecar,
                         bool* exists);
 
 }  // namespace platform::files

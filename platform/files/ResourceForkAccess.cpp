@@ -37,7 +37,7 @@ extern "C" OSErr FSpOpenRF(const FSSpec* spec, SInt8 permission, SInt16* refNum)
   *refNum = 0;
   ad::Sidecar sidecar;
   bool exists = false;
-  OSErr err = platform::files::ReadSidecarOfSpec(spec, path, &sidecar, &exists);
+  OSErr err = platform::files::ReadSidecarOfItem(spec, path, &sidecar, &exists);
   if (err != noErr) return err;
   const bool canWrite = ad::SidecarWritable(path);
   if ((permission == fsWrPerm || permission == fsRdWrPerm) && !canWrite) return permErr;

@@ -100,7 +100,7 @@ TEST_F(FileRefs, SpecsNameFilesThatMayNotExistYet) {
   EXPECT_EQ(bareStatus, fnfErr);
   EXPECT_EQ(std::memcmp(&bare, &fresh, sizeof bare), 0);
 
-  // The same spec through its folder id.
+  // The same FSSpec through its folder id.
   FSSpec again;
   EXPECT_EQ(FSMakeFSSpec(spec.vRefNum, spec.parID, fresh.name, &again), fnfErr);
   EXPECT_EQ(std::memcmp(&again, &fresh, sizeof again), 0);

@@ -96,7 +96,7 @@ TEST_F(CustomIconTest, FinderInformationThatCannotBeReadIsAFailureAndChangesNoth
   EXPECT_TRUE(platform::TakeFileNotifications().empty());
 }
 
-TEST_F(CustomIconTest, ItemsWithoutAFileSpecificationGiveMinusOne) {
+TEST_F(CustomIconTest, ItemsWithoutAnFSSpecGiveMinusOne) {
   host().Withhold("REALFSSpecFromFolderItem");  // before the plug-in first looks it up
   EXPECT_EQ(FinderUpdate(dir_.Path("file.txt")), -1);
   host().Offer("REALFSSpecFromFolderItem");
