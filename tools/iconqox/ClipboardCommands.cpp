@@ -51,14 +51,8 @@ int RunPaste(ScriptSession& session, const std::string& path, std::ostream& out,
 int RunOne(const char* command, const std::vector<std::string>& args, std::ostream& out,
            std::ostream& err, int (*run)(ScriptSession&, const std::string&, std::ostream&, std::ostream&)) {
   HostOptions options;
-  std::vector<std::string> rest;
   CommandArguments parsed;
-  std::string error;
-  if (!ParseHostOptions(args, &options, &rest, &error) ||
-      !ParseCommandArguments(rest, {}, &parsed, &error)) {
-    err << "iconqox " << command << ": " << error << "\n";
-    return 2;
-  }
+  if (!ParseCommandLine(command, args, {}, &options, &parsed, err)) return 2;
   if (parsed.positional.size() != 1) {
     err << "iconqox " << command << ": wants one icon file (iconqox " << command << " --help)\n";
     return 2;

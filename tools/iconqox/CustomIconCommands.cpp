@@ -35,15 +35,9 @@ struct Request {
 // set-icon takes PATH... FILE.icns, the others PATH...
 bool Parse(const char* name, const std::vector<std::string>& args, bool withFamily,
            const std::vector<KnownOption>& known, Request* request, std::ostream& err) {
-  std::vector<std::string> rest;
-  std::string error;
   std::vector<KnownOption> all = known;
   all.push_back({"--finder", false});
-  if (!ParseHostOptions(args, &request->options, &rest, &error) ||
-      !ParseCommandArguments(rest, all, &request->parsed, &error)) {
-    err << "iconqox " << name << ": " << error << "\n";
-    return false;
-  }
+  if (!ParseCommandLine(name, args, all, &request->options, &request->parsed, err)) return false;
   request->paths = request->parsed.positional;
   if (withFamily && !request->paths.empty()) {
     request->family = request->paths.back();

@@ -11,14 +11,8 @@ namespace iconqox {
 
 int Describe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   HostOptions options;
-  std::vector<std::string> rest;
-  std::string error;
   CommandArguments parsed;
-  if (!ParseHostOptions(args, &options, &rest, &error) ||
-      !ParseCommandArguments(rest, {}, &parsed, &error)) {
-    err << "iconqox describe: " << error << "\n";
-    return 2;
-  }
+  if (!ParseCommandLine("describe", args, {}, &options, &parsed, err)) return 2;
   if (!parsed.positional.empty()) {
     err << "iconqox describe: unexpected argument \"" << parsed.positional.front() << "\"\n";
     return 2;

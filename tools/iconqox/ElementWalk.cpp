@@ -1,5 +1,6 @@
 #include "ElementWalk.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -91,7 +92,9 @@ uint32_t BigEndian32(const unsigned char* p) {
 }
 
 uint32_t TypeCode(const std::string& type) {
-  return BigEndian32(reinterpret_cast<const unsigned char*>(type.data()));
+  unsigned char code[4] = {};  // a shorter text reads as if ended with zero bytes
+  std::memcpy(code, type.data(), std::min<size_t>(type.size(), sizeof code));
+  return BigEndian32(code);
 }
 
 std::string TypeText(const std::string& type) {

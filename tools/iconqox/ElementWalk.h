@@ -34,7 +34,8 @@ uint32_t BigEndian32(const unsigned char* p);
 
 // The type as text: its four characters, or 0x and eight hex digits when any is not printable.
 std::string TypeText(const std::string& type);
-// The four characters of type (at least four) as one code, the first in the highest byte.
+// The first four characters of type as one code, the first in the highest byte; a shorter
+// type is taken as ending in zero bytes.
 uint32_t TypeCode(const std::string& type);
 
 }  // namespace iconqox

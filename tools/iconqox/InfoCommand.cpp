@@ -223,14 +223,8 @@ int RunInfo(ScriptSession& session, const std::vector<std::string>& files, bool 
 
 int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   HostOptions options;
-  std::vector<std::string> rest;
   CommandArguments parsed;
-  std::string error;
-  if (!ParseHostOptions(args, &options, &rest, &error) ||
-      !ParseCommandArguments(rest, {{"--json", false}}, &parsed, &error)) {
-    err << "iconqox info: " << error << "\n";
-    return 2;
-  }
+  if (!ParseCommandLine("info", args, {{"--json", false}}, &options, &parsed, err)) return 2;
   if (parsed.positional.empty()) {
     err << "iconqox info: which icon files? (iconqox info FILE.icns...)\n";
     return 2;

@@ -89,12 +89,14 @@ bool LoadSquare(const std::string& path, Pixels* out, std::string* error) {
   }
   out->side = side;
   out->rgba.resize(size_t(side) * size_t(side));
+  // The colours a row at a time, the alpha from the mask's grey (black opaque).
+  const host::Picture* mask = picture->mask();
+  std::vector<host::Rgba> levels(size_t(side), host::Rgba{0, 0, 0, 255});
   for (int32_t y = 0; y < side; ++y) {
-    for (int32_t x = 0; x < side; ++x) {
-      host::Rgba p = picture->Pixel(x, y);
-      p.a = uint8_t(255 - picture->MaskLevel(x, y));
-      out->rgba[size_t(y) * size_t(side) + size_t(x)] = p;
-    }
+    host::Rgba* row = &out->rgba[size_t(y) * size_t(side)];
+    picture->ReadRow(0, y, side, row);
+    if (mask != nullptr) mask->ReadRow(0, y, side, levels.data());
+    for (int32_t x = 0; x < side; ++x) row[x].a = uint8_t(255 - levels[size_t(x)].r);
   }
   picture->HostRelease();
   return true;

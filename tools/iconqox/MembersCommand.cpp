@@ -99,14 +99,8 @@ int RunMembers(ScriptSession& session, const std::string& file, const std::strin
 
 int Members(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   HostOptions options;
-  std::vector<std::string> rest;
   CommandArguments parsed;
-  std::string error;
-  if (!ParseHostOptions(args, &options, &rest, &error) ||
-      !ParseCommandArguments(rest, {{"--out", true}}, &parsed, &error)) {
-    err << "iconqox members: " << error << "\n";
-    return 2;
-  }
+  if (!ParseCommandLine("members", args, {{"--out", true}}, &options, &parsed, err)) return 2;
   if (parsed.positional.size() != 1) {
     err << "iconqox members: "
         << (parsed.positional.empty() ? "which icon file? (iconqox members FILE.icns)"

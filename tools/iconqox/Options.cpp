@@ -66,4 +66,17 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* out,
   return true;
 }
 
+bool ParseCommandLine(const std::string& command, const std::vector<std::string>& args,
+                      const std::vector<KnownOption>& known, HostOptions* options,
+                      CommandArguments* parsed, std::ostream& err) {
+  std::vector<std::string> rest;
+  std::string error;
+  if (ParseHostOptions(args, options, &rest, &error) &&
+      ParseCommandArguments(rest, known, parsed, &error)) {
+    return true;
+  }
+  err << "iconqox " << command << ": " << error << "\n";
+  return false;
+}
+
 }  // namespace iconqox

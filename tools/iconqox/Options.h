@@ -1,9 +1,11 @@
 // Options shared by the commands that start a host: --host-version, --kind, --plugin.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "CommandArguments.h"
 #include "host/HostContext.h"
 
 namespace iconqox {
@@ -18,5 +20,11 @@ struct HostOptions {
 // reason in error for a bad or missing value.
 bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* out,
                       std::vector<std::string>* rest, std::string* error);
+
+// The host options, then the command's own arguments among known. False after writing
+// "iconqox COMMAND: reason" to err, for the caller to end with its usage status.
+bool ParseCommandLine(const std::string& command, const std::vector<std::string>& args,
+                      const std::vector<KnownOption>& known, HostOptions* options,
+                      CommandArguments* parsed, std::ostream& err);
 
 }  // namespace iconqox

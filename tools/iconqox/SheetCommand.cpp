@@ -263,14 +263,8 @@ int RunSheets(ScriptSession& session, const std::vector<std::string>& files,
 
 int Sheet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   HostOptions options;
-  std::vector<std::string> rest;
   CommandArguments parsed;
-  std::string error;
-  if (!ParseHostOptions(args, &options, &rest, &error) ||
-      !ParseCommandArguments(rest, {{"--out", true}}, &parsed, &error)) {
-    err << "iconqox sheet: " << error << "\n";
-    return 2;
-  }
+  if (!ParseCommandLine("sheet", args, {{"--out", true}}, &options, &parsed, err)) return 2;
   const std::string* folder = parsed.Last("--out");
   if (folder == nullptr && parsed.positional.size() != 2) {
     err << "iconqox sheet: wants an icon file and the PNG to write (iconqox sheet FILE.icns "
