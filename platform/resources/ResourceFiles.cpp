@@ -124,7 +124,7 @@ void ReleaseFile(OpenFile* f) {
 extern "C" void FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType,
                                  ScriptCode) try {
   std::string path;
-  OSErr err = platform::files::FilePathOfSpec(spec, path);
+  OSErr err = platform::files::FilePathOfItem(spec, path);
   ad::Sidecar base;
   const ad::Sidecar* keep = nullptr;
   if (err == fnfErr && spec && platform::PathFromFSSpec(spec, path)) {
@@ -166,7 +166,7 @@ extern "C" void FSpCreateResFile(const FSSpec* spec, OSType creator, OSType file
 extern "C" ResFileRefNum FSpOpenResFile(const FSSpec* spec, SInt8 permission) try {
   std::string path;
   if (permission < fsCurPerm || permission > fsRdWrPerm) return Fail(paramErr), -1;
-  OSErr err = platform::files::FilePathOfSpec(spec, path);
+  OSErr err = platform::files::FilePathOfItem(spec, path);
   if (err != noErr) return Fail(err), -1;
   const bool canWrite = ad::SidecarWritable(path);
   if ((permission == fsWrPerm || permission == fsRdWrPerm) && !canWrite) return Fail(permErr), -1;
