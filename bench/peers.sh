@@ -2,13 +2,16 @@
 # Times iconqox against the independent icon file tools on every real icon file, the same work
 # side by side and interleaved (each round runs every tool once, in a rotating order):
 #   family   whole-family decode to PNG: iconqox members --out, icns2png -x, Pillow (every size)
-#   member   the file's largest member to PNG: iconqox render --width W, icns2png -x -s W, Pillow
+#   member   the file's largest member to PNG: iconqox render --width W, icns2png -x with the
+#            -s and -d that select just that member (its -s table is shifted: -s 48 gives the
+#            128-pixel member), Pillow
 #   write    a family from the same pictures: iconqox make, png2icns, Pillow's icns writer
 #   convert  every member of every file: iconqox convert at the file's member sizes,
 #            icns2png -x, Pillow (every size), reported per member decoded
 # and the peak memory (maximum resident set) of iconqox members --out on the largest file
 # against Pillow's whole-family decode. Prints medians in milliseconds and iconqox's ratio to
-# each peer (below 1: iconqox is faster).
+# each peer (below 1: iconqox is faster). Every timed run must write its output: a peer that
+# exits 0 having written nothing did not do the work and is shown as failing.
 #   bench/peers.sh [ROUNDS]                 default 15
 #   ICONQOX=path/to/iconqox bench/peers.sh  default build/bin/iconqox
 # Every time is of a whole process, start-up included, as a user or a build script runs it.
@@ -73,9 +76,9 @@ images[-1].save(sys.argv[1], append_images=images[:-1])
 """
 
 
-def run(argv, quiet=True, peer=False):
-    """Runs argv to its end: (seconds, peak resident kilobytes). A failing peer gives None, a
-    failing iconqox stops the script."""
+def run(argv, quiet=True, peer=False, wrote=None):
+    """Runs argv to its end: (seconds, peak resident kilobytes). A peer that fails, or that exits
+    0 without writing what wrote() looks for, gives None; such an iconqox stops the script."""
     start = time.perf_counter()
     child = subprocess.Popen(argv, stdout=subprocess.DEVNULL if quiet else None,
                              stderr=subprocess.PIPE)
@@ -84,12 +87,33 @@ def run(argv, quiet=True, peer=False):
     err = child.stderr.read()
     child.stderr.close()
     child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode != 0 and peer:
-        return None
+    failure = None
     if child.returncode != 0:
-        sys.exit("peers: %s failed (%d): %s" % (" ".join(argv), child.returncode,
-                                                err.decode(errors="replace").strip()))
+        failure = "failed (%d): %s" % (child.returncode, err.decode(errors="replace").strip())
+    elif wrote is not None and not wrote():
+        failure = "exited 0 but wrote nothing"
+    if failure and peer:
+        return None
+    if failure:
+        sys.exit("peers: %s %s" % (" ".join(argv), failure))
     return elapsed, usage.ru_maxrss
+
+
+def pngs_in(folder, suffix=".png"):
+    """True when folder holds at least one non-empty file ending in suffix."""
+    return any(name.endswith(suffix) and os.path.getsize(os.path.join(folder, name)) > 0
+               for name in os.listdir(folder))
+
+
+def nonempty(path):
+    return os.path.isfile(path) and os.path.getsize(path) > 8
+
+
+def fresh_file(path):
+    """path, with no file left there by an earlier run."""
+    if os.path.exists(path):
+        os.remove(path)
+    return path
 
 
 def fresh(path):
@@ -109,6 +133,19 @@ def listed_sizes(path):
             if w.isdigit() and w == h and int(w) > 0:
                 sizes.append((int(w), int(words[2][:-4])))
     return sizes
+
+
+def icns2png_selecting(path, width, depth):
+    """The icns2png arguments that extract just the width x width, depth-bit member, found by
+    trying each size its -s takes (its table does not map every size to itself), or None."""
+    for size in (16, 32, 48, 128, 256, 512, 1024):
+        folder = fresh(os.path.join(work, "probe"))
+        args = ["-x", "-s", str(size), "-d", str(depth)]
+        subprocess.run(["icns2png"] + args + ["-o", folder, path], capture_output=True)
+        written = os.listdir(folder)
+        if len(written) == 1 and written[0].endswith("_%dx%dx%d.png" % (width, width, depth)):
+            return args
+    return None
 
 
 def pillow_sizes(path):
@@ -170,11 +207,14 @@ def tasks_for(path):
     out = os.path.join(work, name)
     readable = pillow_sizes(path)
     family = {
-        "iconqox": lambda: [iconqox, "members", path, "--out", fresh(out + "-q")],
-        "icns2png": lambda: ["icns2png", "-x", "-o", fresh(out + "-i"), path],
+        "iconqox": (lambda: [iconqox, "members", path, "--out", fresh(out + "-q")],
+                    lambda: pngs_in(out + "-q")),
+        "icns2png": (lambda: ["icns2png", "-x", "-o", fresh(out + "-i"), path],
+                     lambda: pngs_in(out + "-i")),
     }
     if readable:
-        family["Pillow"] = lambda: [python, "-c", PIL_FAMILY, path, fresh(out + "-p")]
+        family["Pillow"] = (lambda: [python, "-c", PIL_FAMILY, path, fresh(out + "-p")],
+                            lambda: pngs_in(out + "-p"))
     tasks.append(("family", family))
     listed = listed_sizes(path)
     best = max((w for w, d in listed if d == 32), default=0)
@@ -182,15 +222,20 @@ def tasks_for(path):
     if not best:
         best = max((w for w, d in listed if d == depth), default=0)
     if best:
+        selecting = icns2png_selecting(path, best, depth)
         member = {
-            "iconqox": lambda: [iconqox, "render", path, "--width", str(best), "--out",
-                                out + "-q.png"],
-            "icns2png": lambda: ["icns2png", "-x", "-s", str(best), "-d", str(depth), "-o",
-                                 fresh(out + "-i1"), path],
+            "iconqox": (lambda: [iconqox, "render", path, "--width", str(best), "--out",
+                                 out + "-q.png"], lambda: nonempty(out + "-q.png")),
         }
+        if selecting:
+            member["icns2png"] = (lambda: ["icns2png"] + selecting + ["-o", fresh(out + "-i1"),
+                                                                   path],
+                                  lambda: pngs_in(out + "-i1"))
+        else:
+            unselectable.append("%s %d" % (name, best))
         if best in readable:
-            member["Pillow"] = lambda: [python, "-c", PIL_MEMBER, path, str(best),
-                                        out + "-p.png"]
+            member["Pillow"] = (lambda: [python, "-c", PIL_MEMBER, path, str(best),
+                                         out + "-p.png"], lambda: nonempty(out + "-p.png"))
         tasks.append(("member %d" % best, member))
     inputs, widths = prepare_write_inputs(path, name)
     if widths:
@@ -200,9 +245,12 @@ def tasks_for(path):
                       "%s/%d-mask.png" % (inputs, w)]
         rgba = ["%s/%d.png" % (inputs, w) for w in widths]
         tasks.append(("write " + ",".join(map(str, widths)), {
-            "iconqox": lambda: [iconqox, "make", "--out", out + "-q.icns"] + pairs,
-            "png2icns": lambda: ["png2icns", out + "-i.icns"] + rgba,
-            "Pillow": lambda: [python, "-c", PIL_WRITE, out + "-p.icns"] + rgba,
+            "iconqox": (lambda: [iconqox, "make", "--out", fresh_file(out + "-q.icns")] + pairs,
+                        lambda: nonempty(out + "-q.icns")),
+            "png2icns": (lambda: ["png2icns", fresh_file(out + "-i.icns")] + rgba,
+                         lambda: nonempty(out + "-i.icns")),
+            "Pillow": (lambda: [python, "-c", PIL_WRITE, fresh_file(out + "-p.icns")] + rgba,
+                       lambda: nonempty(out + "-p.icns")),
         }))
     return name, tasks
 
@@ -211,6 +259,7 @@ print("%d rounds, interleaved; median milliseconds per run; ratio = iconqox / pe
 print("%-28s %-22s %9s %9s %9s %9s %9s" % ("file", "work", "iconqox", "icns2png", "Pillow",
                                           "/icns2png", "/Pillow"))
 worst = 0.0
+unselectable = []
 for path in files:
     name, tasks = tasks_for(path)
     for label, tools in tasks:
@@ -220,7 +269,8 @@ for path in files:
             for tool in order[r % len(order):] + order[:r % len(order)]:
                 if times[tool] is None:
                     continue
-                got = run(tools[tool](), peer=tool != "iconqox")
+                argv, wrote = tools[tool]
+                got = run(argv(), peer=tool != "iconqox", wrote=wrote)
                 times[tool] = None if got is None else times[tool] + [got[0]]
         failed = [tool for tool, t in times.items() if t is None]
         median = {tool: statistics.median(t) * 1000 for tool, t in times.items() if t}
@@ -238,6 +288,10 @@ for path in files:
             shown(peer, ratios[0]), shown("Pillow", ratios[1])))
 print("(the write peer is png2icns; n/a: that peer does not read the file or has no such "
       "member; fails: it exits with an error or a signal on that file)")
+if unselectable:
+    print("(no icns2png -s/-d selects just the member of %s, so that row has no icns2png time)"
+          % ", ".join(unselectable))
+print("(a peer that exits 0 without writing its output counts as failing)")
 print("largest ratio: %.2f" % worst)
 
 # convert: every member of every file decoded to PNG, one process per file and tool; the time
@@ -261,7 +315,8 @@ for r in range(rounds):
         spent, written = 0.0, 0
         for n, path in enumerate(files):
             out = fresh(os.path.join(work, "convert-%s-%d" % (tool, n)))
-            got = run(convert[tool](path, out), peer=tool != "iconqox")
+            got = run(convert[tool](path, out), peer=tool != "iconqox",
+                      wrote=lambda: pngs_in(out))
             if got is not None:
                 spent += got[0]
                 written += len(os.listdir(out))
