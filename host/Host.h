@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -127,7 +128,7 @@ class Host {
   std::string copyPath_;
   Registration registration_;
   std::vector<Violation> violations_;
-  std::map<std::string, long> callCounts_;
+  std::map<std::string, long, std::less<>> callCounts_;
   std::vector<PendingFailure> failures_;
   std::vector<std::string> lookups_;
   std::vector<RaisedException> raised_;

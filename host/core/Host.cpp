@@ -11,6 +11,7 @@
 #include <new>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 
 #include "host/EntryPoints.h"
 #include "host/core/PrivateCopy.h"
@@ -124,7 +125,10 @@ void Host::InjectFailure(const std::string& entryPoint, int nth, bool throwsOutO
 }
 
 bool Host::EnterCall(const char* entryPoint) {
-  long count = ++callCounts_[entryPoint];
+  // Found by the name's characters: no string is made for a name counted before.
+  auto counted = callCounts_.find(std::string_view(entryPoint));
+  if (counted == callCounts_.end()) counted = callCounts_.emplace(entryPoint, 0).first;
+  long count = ++counted->second;
   for (auto it = failures_.begin(); it != failures_.end(); ++it) {
     if (it->atCall != count || it->failure.entryPoint != entryPoint) continue;
     bool throws = it->failure.throwsOutOfMemory;
@@ -172,7 +176,7 @@ constexpr NewerEntryPoint kNewerEntryPoints[] = {
 
 void* Host::Resolve(const char* name) {
   lookups_.push_back(name);
-  if (config_.withheld.count(name) != 0) return nullptr;
+  if (!config_.withheld.empty() && config_.withheld.count(name) != 0) return nullptr;
   if (!config_.version && std::strcmp(name, "REALGetRBVersion") == 0) return nullptr;
   for (const NewerEntryPoint& newer : kNewerEntryPoints) {
     if (std::strcmp(name, newer.name) == 0 && config_.VersionOrZero() < newer.since) return nullptr;

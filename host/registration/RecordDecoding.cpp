@@ -30,6 +30,16 @@ bool ReadText(uint32_t word, std::string* out) {
   return true;
 }
 
+// Which entry a report is about ("class IconQOX method entry 3"); the text is made only when
+// there is something to report.
+struct Where {
+  const std::string& what;
+  long entry;  // -1: a record of its own, no list entry
+  std::string Text() const {
+    return entry < 0 ? what : what + " entry " + std::to_string(entry);
+  }
+};
+
 // Checks a list's pointer against its count; false when the list must be skipped.
 bool CheckList(uint32_t listWord, uint32_t countWord, const char* entryPoint,
                const std::string& what) {
@@ -46,8 +56,8 @@ bool CheckList(uint32_t listWord, uint32_t countWord, const char* entryPoint,
   return count > 0;
 }
 
-bool DecodeMethod(const uint32_t* w, size_t words, const char* entryPoint,
-                  const std::string& where, MethodInfo* out) {
+bool DecodeMethod(const uint32_t* w, size_t words, const char* entryPoint, const Where& where,
+                  MethodInfo* out) {
   out->words.assign(w, w + words);
   out->function = WordPointer(w[0]);
   out->setter = WordPointer(w[1]);
@@ -57,29 +67,30 @@ bool DecodeMethod(const uint32_t* w, size_t words, const char* entryPoint,
     out->attributes = WordPointer(w[5]);
   }
   if (!ReadText(w[2], &out->declaration)) {
-    ReportViolation(entryPoint, where + " has a null or runaway declaration");
+    ReportViolation(entryPoint, where.Text() + " has a null or runaway declaration");
     return false;
   }
   std::string error;
   if (!ParseDeclaration(out->declaration, &out->parsed, &error)) {
-    ReportViolation(entryPoint, where + ": " + error);
+    ReportViolation(entryPoint, where.Text() + ": " + error);
     return false;
   }
   if (out->function == nullptr && out->setter == nullptr) {
-    ReportViolation(entryPoint, where + " \"" + out->declaration + "\" has no function");
+    ReportViolation(entryPoint, where.Text() + " \"" + out->declaration + "\" has no function");
     return false;
   }
   if (out->setter != nullptr && out->parsed.returnType.empty()) {
-    ReportViolation(entryPoint, where + " \"" + out->declaration +
+    ReportViolation(entryPoint, where.Text() + " \"" + out->declaration +
                                     "\" has a setter but no type for the assigned value");
     return false;
   }
   if (words >= 6 && static_cast<int32_t>(out->attributeCount) < 0) {
-    ReportViolation(entryPoint, where + " \"" + out->declaration + "\" has a negative attribute count");
+    ReportViolation(entryPoint, where.Text() + " \"" + out->declaration +
+                                    "\" has a negative attribute count");
     return false;
   }
   if (words >= 6 && out->attributeCount > 0 && out->attributes == nullptr) {
-    ReportViolation(entryPoint, where + " \"" + out->declaration +
+    ReportViolation(entryPoint, where.Text() + " \"" + out->declaration +
                                     "\" counts attributes but has no attribute list");
     return false;
   }
@@ -91,11 +102,12 @@ void DecodeMethodList(uint32_t listWord, uint32_t countWord, size_t entryWords,
                       std::vector<MethodInfo>* out) {
   if (!CheckList(listWord, countWord, entryPoint, what)) return;
   const uint32_t* list = static_cast<const uint32_t*>(WordPointer(listWord));
+  out->reserve(out->size() + countWord);
   for (uint32_t i = 0; i < countWord; ++i) {
-    MethodInfo method;
-    std::string where = what + " entry " + std::to_string(i);
-    if (DecodeMethod(list + i * entryWords, entryWords, entryPoint, where, &method)) {
-      out->push_back(std::move(method));
+    out->emplace_back();
+    if (!DecodeMethod(list + i * entryWords, entryWords, entryPoint, Where{what, long(i)},
+                      &out->back())) {
+      out->pop_back();
     }
   }
 }
@@ -105,21 +117,22 @@ void DecodePropertyList(uint32_t listWord, uint32_t countWord, size_t entryWords
                         std::vector<PropertyInfo>* out) {
   if (!CheckList(listWord, countWord, entryPoint, what)) return;
   const uint32_t* list = static_cast<const uint32_t*>(WordPointer(listWord));
+  out->reserve(out->size() + countWord);
   for (uint32_t i = 0; i < countWord; ++i) {
     const uint32_t* w = list + i * entryWords;
     PropertyInfo property;
     property.words.assign(w, w + entryWords);
-    std::string where = what + " entry " + std::to_string(i);
+    const Where where{what, long(i)};
     if (w[0] != 0 && !ReadText(w[0], &property.group)) {
-      ReportViolation(entryPoint, where + " has a runaway group name");
+      ReportViolation(entryPoint, where.Text() + " has a runaway group name");
       continue;
     }
     if (!ReadText(w[1], &property.name) || property.name.empty()) {
-      ReportViolation(entryPoint, where + " has no name");
+      ReportViolation(entryPoint, where.Text() + " has no name");
       continue;
     }
     if (!ReadText(w[2], &property.type) || property.type.empty()) {
-      ReportViolation(entryPoint, where + " (" + property.name + ") has no type");
+      ReportViolation(entryPoint, where.Text() + " (" + property.name + ") has no type");
       continue;
     }
     property.flags = w[3];
@@ -128,7 +141,7 @@ void DecodePropertyList(uint32_t listWord, uint32_t countWord, size_t entryWords
     property.param = w[6];
     if (property.hostReads() || property.hostWrites()) {
       if (property.fieldSize() != 0 && !property.fieldFits(dataSize)) {
-        ReportViolation(entryPoint, where + " (" + property.name + ") lies at offset " +
+        ReportViolation(entryPoint, where.Text() + " (" + property.name + ") lies at offset " +
                                         std::to_string(property.param) +
                                         ", outside the instance data of " +
                                         std::to_string(dataSize) + " bytes");
@@ -238,8 +251,9 @@ bool DecodeMethodRecord(const void* record, const char* entryPoint, const std::s
     ReportViolation(entryPoint, "is given a null method record");
     return false;
   }
-  std::vector<uint32_t> words = ReadWords(record, 6);
-  return DecodeMethod(words.data(), 6, entryPoint, where, out);
+  uint32_t words[6];
+  std::memcpy(words, record, sizeof words);
+  return DecodeMethod(words, 6, entryPoint, Where{where, -1}, out);
 }
 
 }  // namespace host
