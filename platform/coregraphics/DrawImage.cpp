@@ -134,11 +134,16 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
     coregraphics::RowToPremultiplied(source->layout, source->bytes + y * source->bytesPerRow,
                                      sourceRows.data + y * source->width, source->width);
   }
+  // Copying (an image without alpha) replaces every pixel of the region, so the region's
+  // pixels are only read in when they are composited over.
+  const pixman_op_t op = coregraphics::HasAlpha(source->layout) ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
   const unsigned bpp = target->layout.bytesPerPixel;
-  for (size_t y = 0; y < rh; ++y) {
-    coregraphics::RowToPremultiplied(
-        target->layout, target->data + (ry + y) * target->bytesPerRow + rx * bpp,
-        targetRows.data + y * rw, rw);
+  if (op == PIXMAN_OP_OVER) {
+    for (size_t y = 0; y < rh; ++y) {
+      coregraphics::RowToPremultiplied(
+          target->layout, target->data + (ry + y) * target->bytesPerRow + rx * bpp,
+          targetRows.data + y * rw, rw);
+    }
   }
 
   PixmanImage src, dst;
@@ -153,7 +158,6 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
   // the image at ((rx + dx - left) * sx, (ry + dy - top) * sy).
   const double sx = double(source->width) / w, sy = double(source->height) / h;
   const double offsetX = (x0 - left) * sx, offsetY = (y0 - top) * sy;
-  const pixman_op_t op = coregraphics::HasAlpha(source->layout) ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
   if (sx <= 1.0 && sy <= 1.0) {
     if (!ScaledComposite(op, src.image, dst.image, sx, sy, offsetX, offsetY)) return;
   } else if (!Reduce(op, sourceRows.data, src.image, source->width, source->height, dst.image,
@@ -163,13 +167,10 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
 
   // Only pixels whose word the composite changed are written back: the others keep their
   // bytes, which a round trip through premultiplied words would not give every layout.
-  Words before(rw, 1);
-  if (before.data == nullptr) return;
   for (size_t y = 0; y < rh; ++y) {
     unsigned char* row = target->data + (ry + y) * target->bytesPerRow + rx * bpp;
-    coregraphics::RowToPremultiplied(target->layout, row, before.data, rw);
-    coregraphics::RowFromPremultipliedWhereChanged(target->layout, targetRows.data + y * rw,
-                                                   before.data, row, rw);
+    coregraphics::RowFromPremultipliedWhereChanged(target->layout, targetRows.data + y * rw, row,
+                                                   rw);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "CoreGraphicsObjects.h"
 
+#include <cstring>
 #include <type_traits>
 
 namespace coregraphics {
@@ -118,6 +119,108 @@ inline Components Unpremultiplied(const Components& c) {
   return {Unpremultiply(c.r, c.a), Unpremultiply(c.g, c.a), Unpremultiply(c.b, c.a), c.a};
 }
 
+// The four-byte layouts are worked a whole pixel at a time, as one native word holding the
+// pixel's R, G, B, A bytes in that memory order (an "RGBA word"); their rows then cost a load,
+// a rotation and a store a pixel.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel words are little-endian");
+
+constexpr bool IsFourBytes(uint32_t kind) {
+  return kind >= kCGImageAlphaPremultipliedLast && kind <= kCGImageAlphaNoneSkipFirst;
+}
+constexpr bool AlphaFirst(uint32_t kind) {
+  return kind == kCGImageAlphaPremultipliedFirst || kind == kCGImageAlphaFirst ||
+         kind == kCGImageAlphaNoneSkipFirst;
+}
+constexpr bool Skips(uint32_t kind) {
+  return kind == kCGImageAlphaNoneSkipLast || kind == kCGImageAlphaNoneSkipFirst;
+}
+
+inline uint32_t LoadWord(const unsigned char* s) {
+  uint32_t w;
+  std::memcpy(&w, s, 4);
+  return w;
+}
+inline void StoreWord(unsigned char* d, uint32_t w) { std::memcpy(d, &w, 4); }
+
+// An RGBA word and the premultiplied word (alpha << 24 | red << 16 | green << 8 | blue) of
+// the same bytes differ by red and blue trading places, both ways.
+inline uint32_t SwapRedAndBlue(uint32_t w) {
+  return (w & 0xFF00FF00u) | (w & 0xFFu) << 16 | (w >> 16 & 0xFFu);
+}
+
+// The stored components of a four-byte pixel as an RGBA word; a skipped byte reads 255.
+template <uint32_t Kind>
+inline uint32_t LoadRgba(const unsigned char* s) {
+  const uint32_t w = LoadWord(s);
+  if (AlphaFirst(Kind)) {
+    const uint32_t rgba = w >> 8 | w << 24;
+    return Skips(Kind) ? rgba | 0xFF000000u : rgba;
+  }
+  return Skips(Kind) ? w | 0xFF000000u : w;
+}
+
+// Stores an RGBA word's components in a four-byte layout; a skipped byte gets 255.
+template <uint32_t Kind>
+inline void StoreRgba(unsigned char* d, uint32_t rgba) {
+  if (AlphaFirst(Kind)) {
+    const uint32_t w = rgba << 8 | rgba >> 24;
+    StoreWord(d, Skips(Kind) ? w | 0xFFu : w);
+  } else {
+    StoreWord(d, Skips(Kind) ? rgba | 0xFF000000u : rgba);
+  }
+}
+
+inline Components OfRgba(uint32_t w) { return {w & 0xFF, w >> 8 & 0xFF, w >> 16 & 0xFF, w >> 24}; }
+inline uint32_t RgbaOf(const Components& c) { return c.r | c.g << 8 | c.b << 16 | c.a << 24; }
+
+// Opaque and clear pixels, most of an icon, need no arithmetic: an opaque one keeps its
+// colours both ways, and a clear one is all zero both ways.
+inline uint32_t PremultipliedRgba(uint32_t w) {
+  const uint32_t a = w >> 24;
+  if (a == 255) return w;
+  if (a == 0) return 0;
+  return RgbaOf(Premultiplied(OfRgba(w)));
+}
+inline uint32_t UnpremultipliedRgba(uint32_t w) {
+  const uint32_t a = w >> 24;
+  if (a == 255) return w;
+  if (a == 0) return 0;
+  return RgbaOf(Unpremultiplied(OfRgba(w)));
+}
+
+// The premultiplied word of one pixel, and a pixel stored from one.
+template <uint32_t Kind>
+inline uint32_t PremultipliedWordAt(const unsigned char* s) {
+  if constexpr (IsFourBytes(Kind) && StoresStraight(Kind)) {
+    return SwapRedAndBlue(PremultipliedRgba(LoadRgba<Kind>(s)));
+  } else if constexpr (IsFourBytes(Kind)) {
+    // Bytes A R G B are the word's bytes in reverse; R G B A trade red and blue.
+    const uint32_t w = LoadWord(s);
+    const uint32_t word = AlphaFirst(Kind) ? __builtin_bswap32(w) : SwapRedAndBlue(w);
+    return Skips(Kind) ? word | 0xFF000000u : word;
+  } else {
+    const Components c = Load<Kind>(s);
+    return c.a << 24 | c.r << 16 | c.g << 8 | c.b;
+  }
+}
+
+template <uint32_t Kind>
+inline void StorePremultipliedWord(unsigned char* d, uint32_t word) {
+  if constexpr (IsFourBytes(Kind) && StoresStraight(Kind)) {
+    StoreRgba<Kind>(d, UnpremultipliedRgba(SwapRedAndBlue(word)));
+  } else if constexpr (IsFourBytes(Kind)) {
+    if (AlphaFirst(Kind)) {
+      const uint32_t w = __builtin_bswap32(word);
+      StoreWord(d, Skips(Kind) ? w | 0xFFu : w);
+    } else {
+      const uint32_t w = SwapRedAndBlue(word);
+      StoreWord(d, Skips(Kind) ? w | 0xFF000000u : w);
+    }
+  } else {
+    Store<Kind>(d, Components{word >> 16 & 0xFF, word >> 8 & 0xFF, word & 0xFF, word >> 24});
+  }
+}
+
 // Calls f with the tag of the layout's kind, once: the loops inside are made per kind.
 template <typename F>
 void WithKind(const PixelLayout& layout, F&& f) {
@@ -146,9 +249,7 @@ void RowToPremultiplied(const PixelLayout& layout, const unsigned char* s, uint3
   WithKind(layout, [&](auto kind) {
     constexpr uint32_t K = decltype(kind)::value;
     for (size_t i = 0; i < count; ++i, s += layout.bytesPerPixel) {
-      Components c = Load<K>(s);
-      if (StoresStraight(K)) c = Premultiplied(c);
-      out[i] = c.a << 24 | c.r << 16 | c.g << 8 | c.b;
+      out[i] = PremultipliedWordAt<K>(s);
     }
   });
 }
@@ -158,26 +259,19 @@ void RowFromPremultiplied(const PixelLayout& layout, const uint32_t* source, uns
   WithKind(layout, [&](auto kind) {
     constexpr uint32_t K = decltype(kind)::value;
     for (size_t i = 0; i < count; ++i, d += layout.bytesPerPixel) {
-      const uint32_t w = source[i];
-      Components c{w >> 16 & 0xFF, w >> 8 & 0xFF, w & 0xFF, w >> 24};
-      if (StoresStraight(K)) c = Unpremultiplied(c);
-      Store<K>(d, c);
+      StorePremultipliedWord<K>(d, source[i]);
     }
   });
 }
 
 void RowFromPremultipliedWhereChanged(const PixelLayout& layout, const uint32_t* source,
-                                      const uint32_t* before, unsigned char* out, size_t count) {
-  for (size_t i = 0; i < count;) {
-    if (source[i] == before[i]) {
-      ++i;
-      continue;
+                                      unsigned char* d, size_t count) {
+  WithKind(layout, [&](auto kind) {
+    constexpr uint32_t K = decltype(kind)::value;
+    for (size_t i = 0; i < count; ++i, d += layout.bytesPerPixel) {
+      if (source[i] != PremultipliedWordAt<K>(d)) StorePremultipliedWord<K>(d, source[i]);
     }
-    size_t end = i + 1;
-    while (end < count && source[end] != before[end]) ++end;
-    RowFromPremultiplied(layout, source + i, out + i * layout.bytesPerPixel, end - i);
-    i = end;
-  }
+  });
 }
 
 }  // namespace coregraphics
@@ -190,11 +284,17 @@ void CGReadRGBA(const CGPixelFormat& format, const unsigned char* pixels, uint8_
                 size_t count) {
   WithKind(format, [&](auto kind) {
     constexpr uint32_t K = decltype(kind)::value;
-    for (size_t i = 0; i < count; ++i, pixels += format.bytesPerPixel, rgba += 4) {
-      Components c = Load<K>(pixels);
-      if (StoresPremultiplied(K)) c = Unpremultiplied(c);
-      rgba[0] = uint8_t(c.r); rgba[1] = uint8_t(c.g); rgba[2] = uint8_t(c.b);
-      rgba[3] = uint8_t(c.a);
+    if constexpr (IsFourBytes(K)) {
+      for (size_t i = 0; i < count; ++i, pixels += 4, rgba += 4) {
+        const uint32_t w = LoadRgba<K>(pixels);
+        StoreWord(rgba, StoresPremultiplied(K) ? UnpremultipliedRgba(w) : w);
+      }
+    } else {
+      for (size_t i = 0; i < count; ++i, pixels += format.bytesPerPixel, rgba += 4) {
+        const Components c = Load<K>(pixels);
+        rgba[0] = uint8_t(c.r); rgba[1] = uint8_t(c.g); rgba[2] = uint8_t(c.b);
+        rgba[3] = uint8_t(c.a);
+      }
     }
   });
 }
@@ -203,10 +303,15 @@ void CGWriteRGBA(const CGPixelFormat& format, const uint8_t* rgba, unsigned char
                  size_t count) {
   WithKind(format, [&](auto kind) {
     constexpr uint32_t K = decltype(kind)::value;
-    for (size_t i = 0; i < count; ++i, pixels += format.bytesPerPixel, rgba += 4) {
-      Components c{rgba[0], rgba[1], rgba[2], rgba[3]};
-      if (StoresPremultiplied(K)) c = Premultiplied(c);
-      Store<K>(pixels, c);
+    if constexpr (IsFourBytes(K)) {
+      for (size_t i = 0; i < count; ++i, pixels += 4, rgba += 4) {
+        const uint32_t w = LoadWord(rgba);
+        StoreRgba<K>(pixels, StoresPremultiplied(K) ? PremultipliedRgba(w) : w);
+      }
+    } else {
+      for (size_t i = 0; i < count; ++i, pixels += format.bytesPerPixel, rgba += 4) {
+        Store<K>(pixels, Components{rgba[0], rgba[1], rgba[2], rgba[3]});
+      }
     }
   });
 }

@@ -24,8 +24,9 @@ void RowToPremultiplied(const PixelLayout& layout, const unsigned char* source, 
                         size_t count);
 void RowFromPremultiplied(const PixelLayout& layout, const uint32_t* source, unsigned char* out,
                           size_t count);
-// The same for only those pixels whose word differs from before's; the others are not touched.
+// The same for only those pixels whose word differs from the one out already holds; the
+// others are not touched.
 void RowFromPremultipliedWhereChanged(const PixelLayout& layout, const uint32_t* source,
-                                      const uint32_t* before, unsigned char* out, size_t count);
+                                      unsigned char* out, size_t count);
 
 }  // namespace coregraphics

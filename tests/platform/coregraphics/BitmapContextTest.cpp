@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -184,6 +186,80 @@ TEST(PixelFormatTest, StraightPixelsGoToEachLayoutAndBack) {
     uint8_t back[4] = {0, 0, 0, 0};
     platform::CGReadRGBA(format, bytes, back, 1);
     EXPECT_EQ(std::vector<int>(back, back + 4), c.readBack);
+  }
+}
+
+// Every colour level under every alpha, as one row: premultiplied layouts store
+// (c * a + 127) / 255 and read back (c * 255 + a / 2) / a, at most 255 and 0 under alpha 0,
+// also for stored colours above their alpha; the other four-byte layouts keep the bytes.
+TEST(PixelFormatTest, EveryLevelUnderEveryAlphaRoundsTheSameWay) {
+  constexpr size_t kCount = 256 * 256;
+  std::vector<uint8_t> rgba(kCount * 4);
+  for (size_t i = 0; i < kCount; ++i) {
+    const uint8_t c = uint8_t(i & 0xFF), a = uint8_t(i >> 8);
+    rgba[4 * i] = c;
+    rgba[4 * i + 1] = uint8_t(255 - c);
+    rgba[4 * i + 2] = uint8_t(c / 2);
+    rgba[4 * i + 3] = a;
+  }
+  auto premultiply = [](unsigned c, unsigned a) { return (c * a + 127) / 255; };
+  auto unpremultiply = [](unsigned c, unsigned a) {
+    return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a);
+  };
+  const CGImageAlphaInfo layouts[] = {kCGImageAlphaPremultipliedLast, kCGImageAlphaPremultipliedFirst,
+                                      kCGImageAlphaLast, kCGImageAlphaFirst,
+                                      kCGImageAlphaNoneSkipLast, kCGImageAlphaNoneSkipFirst};
+  for (CGImageAlphaInfo alpha : layouts) {
+    SCOPED_TRACE(alpha);
+    const platform::CGPixelFormat format{alpha, false, 4};
+    const bool premultiplied =
+        alpha == kCGImageAlphaPremultipliedLast || alpha == kCGImageAlphaPremultipliedFirst;
+    const bool first = alpha == kCGImageAlphaPremultipliedFirst || alpha == kCGImageAlphaFirst ||
+                       alpha == kCGImageAlphaNoneSkipFirst;
+    const bool skip = alpha == kCGImageAlphaNoneSkipLast || alpha == kCGImageAlphaNoneSkipFirst;
+    const size_t colour = first ? 1 : 0, alphaByte = first ? 0 : 3;
+
+    std::vector<unsigned char> stored(kCount * 4);
+    platform::CGWriteRGBA(format, rgba.data(), stored.data(), kCount);
+    size_t wrong = 0;
+    for (size_t i = 0; i < kCount && wrong < 5; ++i) {
+      const unsigned a = rgba[4 * i + 3];
+      for (size_t k = 0; k < 3; ++k) {
+        const unsigned c = rgba[4 * i + k];
+        const unsigned want = premultiplied ? premultiply(c, a) : c;
+        if (stored[4 * i + colour + k] != want) {
+          ADD_FAILURE() << "pixel " << i << " channel " << k << " stored "
+                        << int(stored[4 * i + colour + k]) << ", want " << want;
+          ++wrong;
+        }
+      }
+      EXPECT_EQ(stored[4 * i + alphaByte], skip ? 255u : a) << "pixel " << i;
+    }
+
+    // Reading takes the stored bytes as they are, so every byte pattern is read here.
+    std::vector<unsigned char> bytes(kCount * 4);
+    for (size_t i = 0; i < kCount; ++i) {
+      bytes[4 * i + colour] = uint8_t(i & 0xFF);
+      bytes[4 * i + colour + 1] = uint8_t(255 - (i & 0xFF));
+      bytes[4 * i + colour + 2] = uint8_t((i & 0xFF) / 2);
+      bytes[4 * i + alphaByte] = uint8_t(i >> 8);
+    }
+    std::vector<uint8_t> back(kCount * 4);
+    platform::CGReadRGBA(format, bytes.data(), back.data(), kCount);
+    wrong = 0;
+    for (size_t i = 0; i < kCount && wrong < 5; ++i) {
+      const unsigned a = skip ? 255u : unsigned(i >> 8);
+      for (size_t k = 0; k < 3; ++k) {
+        const unsigned c = bytes[4 * i + colour + k];
+        const unsigned want = premultiplied ? unpremultiply(c, a) : c;
+        if (back[4 * i + k] != want) {
+          ADD_FAILURE() << "pixel " << i << " channel " << k << " read " << int(back[4 * i + k])
+                        << ", want " << want;
+          ++wrong;
+        }
+      }
+      EXPECT_EQ(back[4 * i + 3], a) << "pixel " << i;
+    }
   }
 }
 
