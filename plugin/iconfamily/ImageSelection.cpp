@@ -102,16 +102,14 @@ bool OpenNewPicture(PictureWriter& writer, int32_t size) {
 void DecodeAlphaPixels(const unsigned char* source, int32_t size, PictureWriter* image,
                        PictureWriter* mask) {
   for (int32_t y = 0; y < size; ++y) {
-    const unsigned char* pixel = source;
-    for (int32_t x = 0; x < size; ++x, pixel += 4) {
-      if (image != nullptr) image->WritePixel(pixel[1], pixel[2], pixel[3]);
-      if (mask != nullptr) {
-        const unsigned char grey = static_cast<unsigned char>(255 - pixel[0]);
-        mask->WritePixel(grey, grey, grey);
-      }
+    if (image != nullptr) {
+      image->WriteRowFromARGB(source, size, false);
+      image->NextRow();
     }
-    if (image != nullptr) image->NextRow();
-    if (mask != nullptr) mask->NextRow();
+    if (mask != nullptr) {
+      mask->WriteGreyRow(source, 4, size, true);
+      mask->NextRow();
+    }
     source += static_cast<size_t>(size) * 4;
   }
 }

@@ -13,15 +13,13 @@ constexpr int32_t kMaxPictureSide = 32767;
 void WriteRow(PictureWriter& writer, const unsigned char* source, int32_t width, short depth) {
   switch (depth) {
     case 32:
-      for (int32_t x = 0; x < width; ++x, source += 4)
-        writer.WritePixelAlpha(source[0], source[1], source[2], source[3]);
+      writer.WriteRowFromARGB(source, width, true);
       break;
     case 24:
-      for (int32_t x = 0; x < width; ++x, source += 3)
-        writer.WritePixel(source[0], source[1], source[2]);
+      writer.WriteRowFromRGB(source, width);
       break;
     default:  // 8: grey levels, whatever the world's colour table says
-      for (int32_t x = 0; x < width; ++x, ++source) writer.WritePixel(*source, *source, *source);
+      writer.WriteGreyRow(source, 1, width, false);
       break;
   }
 }

@@ -39,6 +39,15 @@ class PictureEditor {
   inline void ReadPixel(uint8_t& r, uint8_t& g, uint8_t& b);
   inline void NextRow();
 
+  // Row forms of WritePixel and WritePixelAlpha for whole-picture loops: the format is looked
+  // at once, not per pixel. Each writes count pixels (no more than the row has left) and leaves
+  // the cursor after them. The sources are A R G B bytes (alpha dropped unless withAlpha), R G B
+  // bytes, or grey levels every step bytes (each 255 - level when inverted).
+  inline void WriteRowFromARGB(const unsigned char* source, int32_t count, bool withAlpha);
+  inline void WriteRowFromRGB(const unsigned char* source, int32_t count);
+  inline void WriteGreyRow(const unsigned char* levels, int32_t step, int32_t count,
+                           bool inverted);
+
   int32_t rowBytes = 0;
   int32_t width = 0;
   int32_t height = 0;
@@ -60,6 +69,8 @@ class PictureEditor {
   bool OpenConsole(REALpicture picture);
   bool OpenCopy(REALpicture picture, bool forReading);
   bool Refuse(REALpicture picture);
+  // How many of count pixels fit between the cursor and the end of its row.
+  inline int32_t FitInRow(int32_t count) const;
 };
 
 class PictureReader : public PictureEditor {
@@ -141,4 +152,102 @@ inline void PictureEditor::NextRow() {
   } else {
     cursor = baseAddress + ptrdiff_t(row) * rowBytes;
   }
+}
+
+inline int32_t PictureEditor::FitInRow(int32_t count) const {
+  if (cursor == nullptr || count <= 0 || row >= height) return 0;
+  if (pixelFormat == 8 && rowTable == nullptr) return 0;
+  const unsigned char* start = pixelFormat == 8 ? reinterpret_cast<unsigned char*>(rowTable[row])
+                                                : baseAddress + ptrdiff_t(row) * rowBytes;
+  const int32_t left = width - int32_t((cursor - start) / 4);
+  return count < left ? count : left;
+}
+
+inline void PictureEditor::WriteRowFromARGB(const unsigned char* source, int32_t count,
+                                            bool withAlpha) {
+  const int32_t n = FitInRow(count);
+  unsigned char* out = cursor;
+  switch (pixelFormat) {
+    case 1: case 3: case 5:
+      for (int32_t x = 0; x < n; ++x, source += 4, out += 4) {
+        out[0] = source[1]; out[1] = source[2]; out[2] = source[3];
+        out[3] = withAlpha ? source[0] : 255;
+      }
+      break;
+    case 2: case 4: case 6:
+      // The source's own layout: copied whole, then made opaque.
+      std::memcpy(out, source, size_t(n) * 4);
+      if (!withAlpha) {
+        for (int32_t x = 0; x < n; ++x) out[size_t(x) * 4] = 255;
+      }
+      out += size_t(n) * 4;
+      break;
+    case 8:
+      for (int32_t x = 0; x < n; ++x, source += 4, out += 4) {
+        const uint32_t transparency = withAlpha ? uint32_t(source[0] >> 1) << 24 : 0;
+        const uint32_t word = transparency | uint32_t(source[1]) << 16 |
+                              uint32_t(source[2]) << 8 | source[3];
+        std::memcpy(out, &word, 4);
+      }
+      break;
+    default:
+      return;
+  }
+  cursor = out;
+}
+
+inline void PictureEditor::WriteRowFromRGB(const unsigned char* source, int32_t count) {
+  const int32_t n = FitInRow(count);
+  unsigned char* out = cursor;
+  switch (pixelFormat) {
+    case 1: case 3: case 5:
+      for (int32_t x = 0; x < n; ++x, source += 3, out += 4) {
+        out[0] = source[0]; out[1] = source[1]; out[2] = source[2]; out[3] = 255;
+      }
+      break;
+    case 2: case 4: case 6:
+      for (int32_t x = 0; x < n; ++x, source += 3, out += 4) {
+        out[0] = 255; out[1] = source[0]; out[2] = source[1]; out[3] = source[2];
+      }
+      break;
+    case 8:
+      for (int32_t x = 0; x < n; ++x, source += 3, out += 4) {
+        const uint32_t word = uint32_t(source[0]) << 16 | uint32_t(source[1]) << 8 | source[2];
+        std::memcpy(out, &word, 4);
+      }
+      break;
+    default:
+      return;
+  }
+  cursor = out;
+}
+
+inline void PictureEditor::WriteGreyRow(const unsigned char* levels, int32_t step, int32_t count,
+                                        bool inverted) {
+  const int32_t n = FitInRow(count);
+  const unsigned char flip = inverted ? 255 : 0;
+  unsigned char* out = cursor;
+  switch (pixelFormat) {
+    case 1: case 3: case 5:
+      for (int32_t x = 0; x < n; ++x, levels += step, out += 4) {
+        const unsigned char v = *levels ^ flip;
+        out[0] = v; out[1] = v; out[2] = v; out[3] = 255;
+      }
+      break;
+    case 2: case 4: case 6:
+      for (int32_t x = 0; x < n; ++x, levels += step, out += 4) {
+        const unsigned char v = *levels ^ flip;
+        out[0] = 255; out[1] = v; out[2] = v; out[3] = v;
+      }
+      break;
+    case 8:
+      for (int32_t x = 0; x < n; ++x, levels += step, out += 4) {
+        const uint32_t word = uint32_t(*levels ^ flip) * 0x010101u;
+        std::memcpy(out, &word, 4);
+      }
+      break;
+    default:
+      return;
+  }
+  cursor = out;
 }

@@ -109,6 +109,74 @@ TEST(PixelOperations, UnknownFormatsWriteNothingAndReadBlack) {
   }
 }
 
+// An editor on one row of three pixels, with a fourth that nothing may reach.
+struct ThreePixelRow {
+  explicit ThreePixelRow(int32_t format) {
+    editor.pixelFormat = format;
+    editor.cursor = editor.baseAddress = bytes;
+    editor.width = 3;
+    editor.height = 1;
+    editor.rowBytes = 12;
+    table[0] = reinterpret_cast<uint32_t*>(bytes);
+    editor.rowTable = table;
+  }
+  std::vector<int> Bytes() const { return std::vector<int>(bytes, bytes + 16); }
+  size_t Advanced() const { return size_t(editor.cursor - bytes); }
+
+  alignas(4) unsigned char bytes[16] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
+                                        0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+  uint32_t* table[1] = {};
+  PictureEditor editor;
+};
+
+TEST(PixelOperations, RowOperationsWriteWhatThePixelOperationsWriteAndStopAtTheRowEnd) {
+  // Four source pixels each: one more than the row takes.
+  const unsigned char argb[] = {128, 10, 20, 30, 0, 40, 50, 60, 255, 70, 80, 90, 1, 2, 3, 4};
+  const unsigned char rgb[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 2, 3};
+  const unsigned char grey[] = {0, 99, 100, 99, 255, 99, 7, 99};  // every second byte
+
+  enum class Source { kColours, kColoursAndAlpha, kRgb, kGrey, kInvertedGrey };
+  auto byPixel = [&](PictureEditor& e, Source source, int32_t i) {
+    const unsigned char* p = argb + 4 * i;
+    const unsigned char q = grey[2 * i];
+    switch (source) {
+      case Source::kColours: e.WritePixel(p[1], p[2], p[3]); break;
+      case Source::kColoursAndAlpha: e.WritePixelAlpha(p[0], p[1], p[2], p[3]); break;
+      case Source::kRgb: e.WritePixel(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]); break;
+      case Source::kGrey: e.WritePixel(q, q, q); break;
+      case Source::kInvertedGrey: e.WritePixel(255 - q, 255 - q, 255 - q); break;
+    }
+  };
+  // From pixel i on, count pixels at once.
+  auto byRow = [&](PictureEditor& e, Source source, int32_t i, int32_t count) {
+    switch (source) {
+      case Source::kColours: e.WriteRowFromARGB(argb + 4 * i, count, false); break;
+      case Source::kColoursAndAlpha: e.WriteRowFromARGB(argb + 4 * i, count, true); break;
+      case Source::kRgb: e.WriteRowFromRGB(rgb + 3 * i, count); break;
+      case Source::kGrey: e.WriteGreyRow(grey + 2 * i, 2, count, false); break;
+      case Source::kInvertedGrey: e.WriteGreyRow(grey + 2 * i, 2, count, true); break;
+    }
+  };
+  for (int32_t format : {1, 2, 3, 4, 5, 6, 8, 0, 7}) {
+    for (Source source : {Source::kColours, Source::kColoursAndAlpha, Source::kRgb, Source::kGrey,
+                          Source::kInvertedGrey}) {
+      SCOPED_TRACE(testing::Message() << "format " << format << ", source " << int(source));
+      ThreePixelRow expected(format), got(format);
+      for (int32_t i = 0; i < 3; ++i) byPixel(expected.editor, source, i);
+      // One pixel, then more than the two the row has left.
+      byRow(got.editor, source, 0, 1);
+      byRow(got.editor, source, 1, 5);
+      EXPECT_EQ(got.Bytes(), expected.Bytes());
+      EXPECT_EQ(got.Advanced(), expected.Advanced());
+      // A full row takes nothing more, nor does a count below one.
+      byRow(got.editor, source, 0, 1);
+      byRow(got.editor, source, 0, -1);
+      EXPECT_EQ(got.Bytes(), expected.Bytes());
+      EXPECT_EQ(got.Advanced(), expected.Advanced());
+    }
+  }
+}
+
 TEST(PixelOperations, NextRowStepsByRowBytesOrRowTableAndWrapsToRowZero) {
   alignas(4) unsigned char rows[3][12] = {};
   PictureEditor context;
