@@ -3,8 +3,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 #include "host/HostContext.h"
 #include "host/legacypictures/QuickDrawWorldStore.h"
@@ -119,7 +119,7 @@ void Picture::ReadRow(int32_t x, int32_t y, int32_t count, Rgba* out) const {
   std::fill(inside + (to - from), out + count, Rgba{0, 0, 0, 0});
   store_->ReadRow(from, y, to - from, inside);
   // Without an alpha channel a picture is opaque, whatever transparency bits its words carry.
-  if (!hasAlpha_) {
+  if (!hasAlpha_ && !store_->ReadsOpaque()) {
     for (int32_t i = 0; i < to - from; ++i) inside[i].a = 255;
   }
 }
@@ -158,10 +158,23 @@ void Picture::CompositedRow(int32_t x, int32_t y, int32_t count, Rgba* out) cons
   if (count <= 0) return;
   ReadRow(x, y, count, out);
   if (mask_ == nullptr) return;
-  std::vector<Rgba> levels(static_cast<size_t>(count));
-  mask_->ReadRow(x, y, count, levels.data());
-  for (int32_t i = 0; i < count; ++i)
-    out[i].a = uint8_t((out[i].a * (255u - levels[size_t(i)].r) + 127u) / 255u);
+  // The mask's levels a stretch at a time, in a buffer made once for the thread (one on the
+  // stack would be cleared on every call).
+  constexpr int32_t kStretch = 256;
+  thread_local Rgba levels[kStretch];
+  for (int32_t done = 0; done < count; done += kStretch) {
+    // Columns past the largest offset lie outside the mask, whose level there is 0.
+    const int64_t from = int64_t(x) + done;
+    if (from > INT32_MAX) break;
+    const int32_t n = std::min(kStretch, count - done);
+    mask_->ReadRow(int32_t(from), y, n, levels);
+    Rgba* stretch = out + done;
+    for (int32_t i = 0; i < n; ++i) {
+      // Over an opaque pixel the product is exactly the mask's inverse.
+      const uint32_t a = stretch[i].a, inverse = 255u - levels[i].r;
+      stretch[i].a = uint8_t(a == 255 ? inverse : (a * inverse + 127u) / 255u);
+    }
+  }
 }
 
 Rgba Picture::Composited(int32_t x, int32_t y) const {

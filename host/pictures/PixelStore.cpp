@@ -99,6 +99,11 @@ void BitmapContextStore::Fill(int32_t width, int32_t height, Rgba pixel) {
   for (size_t y = 1; y < size_t(height); ++y) std::memcpy(first + y * bytesPerRow_, first, bytes);
 }
 
+bool BitmapContextStore::ReadsOpaque() const {
+  return format_.alpha == kCGImageAlphaNone || format_.alpha == kCGImageAlphaNoneSkipLast ||
+         format_.alpha == kCGImageAlphaNoneSkipFirst;
+}
+
 ConsoleStore::ConsoleStore(gdImageStruct* image) : image_(image) {}
 
 ConsoleStore::~ConsoleStore() { gd::Destroy(image_); }

@@ -36,6 +36,8 @@ class PixelStore {
   virtual void WriteRow(int32_t x, int32_t y, int32_t count, const Rgba* pixels) = 0;
   // Every pixel of a store of width x height set to one value.
   virtual void Fill(int32_t width, int32_t height, Rgba pixel);
+  // True when every row read gives alpha 255, whatever was written (the store keeps none).
+  virtual bool ReadsOpaque() const { return false; }
 
   Rgba Get(int32_t x, int32_t y) const {
     Rgba pixel;
@@ -66,6 +68,7 @@ class BitmapContextStore : public PixelStore {
   void WriteRow(int32_t x, int32_t y, int32_t count, const Rgba* pixels) override;
   // The first row written, then copied byte for byte to the others.
   void Fill(int32_t width, int32_t height, Rgba pixel) override;
+  bool ReadsOpaque() const override;
   CGContextRef context() const { return context_; }
 
  private:
