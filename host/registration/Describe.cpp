@@ -3,23 +3,51 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace host {
 namespace {
 
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
-  return text;
+// Everything is appended to one text: no piece is made as a string of its own.
+
+// value in decimal, or as 0x and upper-case hex digits.
+void AppendNumber(std::string* out, uint32_t value, bool hex) {
+  char digits[16];
+  size_t count = 0;
+  const uint32_t base = hex ? 16 : 10;
+  do {
+    digits[count++] = "0123456789ABCDEF"[value % base];
+    value /= base;
+  } while (value != 0);
+  if (hex) *out += "0x";
+  while (count > 0) *out += digits[--count];
 }
 
-std::string Pad(const std::string& text, size_t width) {
-  return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+// text, then blanks up to width (one blank when text fills it already).
+void AppendPadded(std::string* out, const char* text, size_t length, size_t width) {
+  out->append(text, length);
+  out->append(length >= width ? 1 : width - length, ' ');
+}
+void AppendPadded(std::string* out, const std::string& text, size_t width) {
+  AppendPadded(out, text.data(), text.size(), width);
 }
 
-void Line(std::string* out, const std::string& indent, const std::string& label,
-          const std::string& value) {
-  *out += indent + Pad(label, 16) + value + "\n";
+// "offset 4", "flags 0x6" padded to width.
+void AppendPaddedNumber(std::string* out, const char* label, uint32_t value, bool hex,
+                        size_t width) {
+  const size_t start = out->size();
+  *out += label;
+  *out += ' ';
+  AppendNumber(out, value, hex);
+  const size_t length = out->size() - start;
+  out->append(length >= width ? 1 : width - length, ' ');
+}
+
+void Line(std::string* out, const char* indent, const char* label, const std::string& value) {
+  *out += indent;
+  AppendPadded(out, label, std::strlen(label), 16);
+  *out += value;
+  *out += '\n';
 }
 
 void DescribeProperties(std::string* out, const char* label,
@@ -32,32 +60,44 @@ void DescribeProperties(std::string* out, const char* label,
     typeWidth = std::max(typeWidth, property.type.size());
   }
   for (const PropertyInfo& property : properties) {
-    std::string access;
+    *out += "    ";
+    AppendPadded(out, property.name, nameWidth + 1);
+    AppendPadded(out, property.type, typeWidth + 1);
+    AppendPaddedNumber(out, "offset", property.param, false, 11);
+    AppendPaddedNumber(out, "flags", property.flags, true, 14);
     if (property.hostReads() && property.hostWrites()) {
-      access = "host reads and writes the field";
+      *out += "host reads and writes the field";
     } else {
-      access = std::string(property.getter ? "getter" : "no getter") + ", " +
-               (property.setter ? "setter" : "no setter");
+      *out += property.getter ? "getter" : "no getter";
+      *out += ", ";
+      *out += property.setter ? "setter" : "no setter";
     }
-    *out += "    " + Pad(property.name, nameWidth + 1) + Pad(property.type, typeWidth + 1) +
-            Pad("offset " + std::to_string(property.param), 11) +
-            Pad("flags " + Hex(property.flags), 14) + access + "\n";
+    *out += '\n';
   }
 }
 
-void DescribeMethods(std::string* out, const char* label, const std::vector<MethodInfo>& methods) {
+template <class Methods>
+void DescribeMethods(std::string* out, const char* label, const Methods& methods) {
   if (methods.empty()) return;
   Line(out, "  ", label, std::to_string(methods.size()));
   for (const MethodInfo& method : methods) {
-    std::string notes;
-    if (method.setter) notes += method.function ? "  [assignable]" : "  [setter only]";
-    if (method.attributeCount) notes += "  [" + std::to_string(method.attributeCount) + " attributes]";
-    *out += "    " + Pad("flags " + Hex(method.flags), 16) + method.declaration + notes + "\n";
+    *out += "    ";
+    AppendPaddedNumber(out, "flags", method.flags, true, 16);
+    *out += method.declaration;
+    if (method.setter) *out += method.function ? "  [assignable]" : "  [setter only]";
+    if (method.attributeCount) {
+      *out += "  [";
+      *out += std::to_string(method.attributeCount);
+      *out += " attributes]";
+    }
+    *out += '\n';
   }
 }
 
 void DescribeClass(std::string* out, const ClassInfo& info) {
-  *out += (info.extension ? "class extension " : "class ") + info.name + "\n";
+  *out += info.extension ? "class extension " : "class ";
+  *out += info.name;
+  *out += '\n';
   Line(out, "  ", "record", "definition version " + std::to_string(info.version) + ", " +
                                 std::to_string(info.words.size()) + " words");
   if (!info.extension) {
@@ -67,7 +107,9 @@ void DescribeClass(std::string* out, const ClassInfo& info) {
   Line(out, "  ", "superclass", info.superName.empty() ? "none" : info.superName);
   Line(out, "  ", "constructor", info.constructor ? "yes" : "no");
   Line(out, "  ", "destructor", info.destructor ? "yes" : "no");
-  Line(out, "  ", "class flags", Hex(info.classFlags));
+  std::string flags;
+  AppendNumber(&flags, info.classFlags, true);
+  Line(out, "  ", "class flags", flags);
   if (info.eventCount) Line(out, "  ", "events", std::to_string(info.eventCount));
   if (info.constantCount) Line(out, "  ", "constants", std::to_string(info.constantCount));
   DescribeProperties(out, "properties", info.properties);
@@ -99,6 +141,7 @@ std::string KindText(AppKind kind) {
 
 std::string DescribeRegistration(const Registration& registration) {
   std::string out;
+  out.reserve(8192);
   Line(&out, "", "definition",
        registration.pluginVersion ? "version " + std::to_string(*registration.pluginVersion)
                                   : "not registered (no RegisterPluginVersion call)");
@@ -106,20 +149,24 @@ std::string DescribeRegistration(const Registration& registration) {
   for (const ClassInfo& info : registration.classes) DescribeClass(&out, info);
   for (const ClassInfo& info : registration.extensions) DescribeClass(&out, info);
   for (const ModuleInfo& module : registration.modules) {
-    out += "module " + module.name + "\n";
+    out += "module ";
+    out += module.name;
+    out += '\n';
     Line(&out, "  ", "record", "definition version " + std::to_string(module.version));
     DescribeMethods(&out, "methods", module.methods);
     out += "\n";
   }
   if (!registration.globals.empty()) {
     out += "global methods\n";
-    DescribeMethods(&out, "methods", std::vector<MethodInfo>(registration.globals.begin(),
-                                                             registration.globals.end()));
+    DescribeMethods(&out, "methods", registration.globals);
     out += "\n";
   }
   out += "registration calls\n";
   for (const RegistrationCall& call : registration.calls) {
-    out += "  " + Pad(call.entryPoint, 30) + (call.name.empty() ? "(refused)" : call.name) + "\n";
+    out += "  ";
+    AppendPadded(&out, call.entryPoint, 30);
+    out += call.name.empty() ? "(refused)" : call.name;
+    out += '\n';
   }
   return out;
 }
