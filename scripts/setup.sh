@@ -7,6 +7,7 @@ i386_packages=(
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   libpixman-1-dev:i386 libgd-dev:i386 libpng-dev:i386 libicu-dev:i386
   zlib1g-dev:i386 libstdc++-12-dev:i386 libc6-dev:i386 libopenjp2-7-dev:i386
+  libdeflate-dev:i386
 )
 native_packages=(
   g++ g++-multilib cmake ninja-build pkg-config clang libclang-rt-14-dev

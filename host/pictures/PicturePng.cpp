@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include "platform/png/PngCodec.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,31 +16,93 @@ namespace {
 // Bytes of pixel data a PNG may make us hold: pictures are at most 32767 a side anyway.
 constexpr size_t kMaxPixelBytes = size_t(256) << 20;
 
-}  // namespace
+// Largest PNG file read into memory for the fast reader; larger ones go to libpng from the file.
+constexpr long kMaxInMemoryFile = long(64) << 20;
 
-Picture* LoadPicturePng(const std::string& path, PngAlpha alpha, std::string* error) {
+// The file's bytes, or false (the file is then left to libpng, which reports why it fails).
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  bool ok = std::fseek(file, 0, SEEK_END) == 0;
+  const long size = ok ? std::ftell(file) : -1;
+  ok = ok && size > 0 && size <= kMaxInMemoryFile && std::fseek(file, 0, SEEK_SET) == 0;
+  if (ok) {
+    try {
+      bytes->resize(size_t(size));
+      ok = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+    } catch (const std::exception&) {
+      ok = false;
+    }
+  }
+  std::fclose(file);
+  return ok;
+}
+
+bool SizeAllowed(uint32_t width, uint32_t height) {
+  return width != 0 && height != 0 && width <= 32767 && height <= 32767 &&
+         uint64_t(width) * height * 4 <= kMaxPixelBytes;
+}
+
+// RGBA pixels of the file, by the fast reader when it takes the file, else by libpng.
+bool DecodeRgba(const std::string& path, std::vector<unsigned char>* pixels, uint32_t* width,
+                uint32_t* height, std::string* error) {
+  std::vector<uint8_t> file;
+  const bool inMemory = ReadWholeFile(path, &file);
+  if (inMemory) {
+    pngcodec::FastPng png;
+    if (pngcodec::ParseFastPng(file.data(), file.size(), &png)) {
+      if (!SizeAllowed(png.width, png.height)) {
+        *error = path + ": picture too large";
+        return false;
+      }
+      try {
+        pixels->resize(size_t(png.width) * png.height * 4);
+      } catch (const std::exception&) {
+        *error = path + ": out of memory";
+        return false;
+      }
+      if (pngcodec::DecodeFastPng(png, pngcodec::PixelOrder::kRgba, pixels->data(),
+                                  size_t(png.width) * 4)) {
+        *width = png.width;
+        *height = png.height;
+        return true;
+      }
+    }
+  }
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+  const bool begun = inMemory
+                         ? png_image_begin_read_from_memory(&image, file.data(), file.size())
+                         : png_image_begin_read_from_file(&image, path.c_str());
+  if (!begun) {
     *error = path + ": " + image.message;
-    return nullptr;
+    return false;
   }
   image.format = PNG_FORMAT_RGBA;
-  const uint64_t bytes = uint64_t(image.width) * image.height * 4;
-  if (image.width == 0 || image.height == 0 || image.width > 32767 || image.height > 32767 ||
-      bytes > kMaxPixelBytes) {
+  if (!SizeAllowed(image.width, image.height)) {
     png_image_free(&image);
     *error = path + ": picture too large";
-    return nullptr;
+    return false;
   }
-  std::vector<unsigned char> pixels(static_cast<size_t>(bytes));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+  pixels->resize(size_t(image.width) * image.height * 4);
+  if (!png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr)) {
     *error = path + ": " + image.message;
     png_image_free(&image);
-    return nullptr;
+    return false;
   }
-  const int32_t w = int32_t(image.width), h = int32_t(image.height);
+  *width = image.width;
+  *height = image.height;
+  return true;
+}
+
+}  // namespace
+
+Picture* LoadPicturePng(const std::string& path, PngAlpha alpha, std::string* error) {
+  std::vector<unsigned char> pixels;
+  uint32_t width = 0, height = 0;
+  if (!DecodeRgba(path, &pixels, &width, &height, error)) return nullptr;
+  const int32_t w = int32_t(width), h = int32_t(height);
   Picture* picture = Picture::Create(w, h, alpha == PngAlpha::AlphaChannel);
   if (picture == nullptr) {
     *error = path + ": the host cannot make a picture of that size";
@@ -62,99 +126,59 @@ Picture* LoadPicturePng(const std::string& path, PngAlpha alpha, std::string* er
 
 namespace {
 
-// Filter and zlib level chosen by measurement on real icons, whose large clear and flat areas
-// deflate well unfiltered: against libpng's defaults (every filter tried per row, level 6)
-// about 0.4 of the time and 0.9 of the bytes.
-constexpr int kPngFilters = PNG_FILTER_NONE;
-
-// The zlib level by picture size, measured on every member of the real icon files and on the
-// drawn sample: up to 256 x 256 pixels level 4 takes 0.8 to 0.9 of level 5's time for 2 to 10%
-// more bytes, still no more than 1.06 of libpng's defaults; lower levels save more time on real
-// icons but give drawn pictures 1.1 to 1.25 of those bytes. Larger pictures keep level 5, where
-// level 4 saves little (0.9 to 0.95 of the time for 5 to 9% more bytes).
-int CompressionLevel(int32_t width, int32_t height) {
-  return int64_t(width) * height <= 256 * 256 ? 4 : 5;
-}
-
 struct RowSource {
   const Picture* picture;
   bool alpha;
   std::vector<Rgba> row;
-  std::vector<unsigned char> bytes;
 };
 
 // The picture's row y as the PNG's R, G, B (and A) bytes.
-const unsigned char* PngRow(RowSource* source, int32_t y) {
+void PngRow(void* context, uint32_t y, uint8_t* out) {
+  auto* source = static_cast<RowSource*>(context);
   const int32_t w = source->picture->width();
-  source->picture->CompositedRow(0, y, w, source->row.data());
-  unsigned char* out = source->bytes.data();
+  source->picture->CompositedRow(0, int32_t(y), w, source->row.data());
   for (const Rgba& p : source->row) {
     *out++ = p.r;
     *out++ = p.g;
     *out++ = p.b;
     if (source->alpha) *out++ = p.a;
   }
-  return source->bytes.data();
-}
-
-void OnPngError(png_structp png, png_const_charp message) {
-  auto* error = static_cast<std::string*>(png_get_error_ptr(png));
-  if (error != nullptr) *error = message;
-  png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-
-// Writes the rows to file; false with libpng's message. Only plain values live across setjmp.
-bool WritePng(FILE* file, RowSource* source, std::string* message) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, message, &OnPngError, &OnPngWarning);
-  if (png == nullptr) {
-    *message = "out of memory";
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    if (message->empty()) *message = "out of memory";
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, png_uint_32(source->picture->width()),
-               png_uint_32(source->picture->height()), 8,
-               source->alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngFilters);
-  png_set_compression_level(
-      png, CompressionLevel(source->picture->width(), source->picture->height()));
-  png_write_info(png, info);
-  for (int32_t y = 0; y < source->picture->height(); ++y) {
-    png_write_row(png, PngRow(source, y));
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 }  // namespace
 
 bool SavePicturePng(const Picture& picture, const std::string& path, std::string* error) {
   const bool alpha = picture.hasAlpha() || picture.mask() != nullptr;
-  const size_t channels = alpha ? 4 : 3;
-  const int32_t w = picture.width();
-  RowSource source{&picture, alpha, std::vector<Rgba>(size_t(w)),
-                   std::vector<unsigned char>(size_t(w) * channels)};
+  const int32_t w = picture.width(), h = picture.height();
+  if (w <= 0 || h <= 0) {
+    *error = path + ": an empty picture cannot be saved as PNG";
+    return false;
+  }
+  std::vector<uint8_t> png;
+  pngcodec::EncodeResult coded = pngcodec::EncodeResult::kOutOfMemory;
+  try {
+    RowSource source{&picture, alpha, std::vector<Rgba>(size_t(w))};
+    coded = pngcodec::EncodePng(uint32_t(w), uint32_t(h),
+                                alpha ? pngcodec::Channels::kRgba : pngcodec::Channels::kRgb,
+                                &PngRow, &source,
+                                pngcodec::DefaultEncodeSettings(uint32_t(w), uint32_t(h)), false,
+                                &png);
+  } catch (const std::exception&) {
+    coded = pngcodec::EncodeResult::kOutOfMemory;
+  }
+  if (coded != pngcodec::EncodeResult::kEncoded) {
+    *error = path + (coded == pngcodec::EncodeResult::kTooLarge ? ": picture too large for PNG"
+                                                                : ": out of memory");
+    return false;
+  }
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     *error = path + ": " + std::strerror(errno);
     return false;
   }
   std::string message;
-  bool ok = WritePng(file, &source, &message);
-  if (std::ferror(file) && ok) {
-    ok = false;
-    message = std::strerror(errno);
-  }
+  bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  if (!ok) message = std::strerror(errno);
   if (std::fclose(file) != 0 && ok) {
     ok = false;
     message = std::strerror(errno);

@@ -1,0 +1,66 @@
+// PNG coding of the stand-ins' pictures and icon members: a writer of its own (one zlib stream
+// from libdeflate) and a fast reader for the common 8-bit, non-interlaced kinds. The reader only
+// answers for files it decodes exactly as libpng's simplified reader does; everything else is
+// left to libpng by the callers, so pixels and errors stay libpng's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pngcodec {
+
+// Pictures are at most this many pixels a side.
+constexpr uint32_t kMaxSide = 32767;
+
+enum class Channels : uint8_t { kRgb = 3, kRgba = 4 };
+
+// The PNG row filter every row gets, or kAdaptive: per row the one whose bytes sum smallest as
+// signed values (libpng's heuristic).
+enum class Filter : uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4, kAdaptive = 5 };
+
+struct EncodeSettings {
+  Filter filter;
+  int level;  // libdeflate's: 0 (stored) to 12
+};
+
+// The settings chosen by measurement for a picture of this size.
+EncodeSettings DefaultEncodeSettings(uint32_t width, uint32_t height);
+
+// Puts row y's bytes (width * channels: R, G, B and A when there is alpha) into row.
+using RowSource = void (*)(void* context, uint32_t y, uint8_t* row);
+
+enum class EncodeResult { kEncoded, kTooLarge, kOutOfMemory };
+
+// The whole PNG file into *png: signature, IHDR, an sRGB chunk when asked, one IDAT, IEND.
+EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSource source,
+                       void* context, const EncodeSettings& settings, bool srgbChunk,
+                       std::vector<uint8_t>* png);
+
+// A PNG file the fast reader can decode, as found by ParseFastPng. Points into the file's bytes.
+struct FastPng {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint8_t colorType = 0;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA; 8 bits each
+  const uint8_t* zlib = nullptr;  // the image's zlib stream (IDAT data, joined when split)
+  size_t zlibLength = 0;
+  std::vector<uint8_t> joined;
+  uint16_t paletteCount = 0;
+  uint8_t palette[256][4] = {};  // R, G, B, A
+  bool transparentColor = false;  // tRNS of grey or RGB: this value is clear
+  uint8_t transparent[3] = {};
+};
+
+// True when the file is one the fast reader decodes (8-bit, not interlaced, no colour space
+// that libpng would correct), with every chunk whole and its CRC right. False leaves the file
+// to libpng.
+bool ParseFastPng(const uint8_t* file, size_t length, FastPng* png);
+
+enum class PixelOrder { kRgba, kArgb };
+
+// Decodes into width * height pixels of 4 bytes, rowBytes apart. False when the image data is
+// not exactly what the header promises (the caller then asks libpng, which says what is wrong);
+// *out may then hold part of an image.
+bool DecodeFastPng(const FastPng& png, PixelOrder order, uint8_t* out, size_t rowBytes);
+
+}  // namespace pngcodec

@@ -1,0 +1,314 @@
+// The PNG coder of the stand-ins, held to libpng: what the fast reader decodes must equal
+// libpng's simplified reader pixel for pixel, what it declines must be every file it cannot
+// decode exactly, and what the writer makes must read back in libpng.
+#include "platform/png/PngCodec.h"
+
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+#include <png.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/iconservices/ImagePayloads.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Options {
+  int colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+  int depth = 8;
+  int interlace = PNG_INTERLACE_NONE;
+  int filters = PNG_ALL_FILTERS;
+  bool transparency = false;
+  double gamma = 0;           // a gAMA chunk when not 0
+  size_t idatBytes = 8192;    // libpng's zlib buffer: smaller splits the data over more IDATs
+  const char* extraChunk = nullptr;  // a chunk of this type (and some bytes) after the header
+};
+
+void Append(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+// A width x height picture written by libpng's own writer, with smooth areas, edges and noise so
+// that every filter gets used.
+Bytes LibpngFile(int width, int height, const Options& o) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, &Append, nullptr);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), o.depth, o.colorType,
+               o.interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, o.filters);
+  png_set_compression_buffer_size(png, o.idatBytes);
+  png_color palette[200];
+  png_byte alphas[150];
+  if (o.colorType == PNG_COLOR_TYPE_PALETTE) {
+    for (int i = 0; i < 200; ++i) palette[i] = png_color{png_byte(i), png_byte(255 - i), png_byte(i * 3)};
+    png_set_PLTE(png, info, palette, o.depth == 8 ? 200 : 1 << o.depth);
+  }
+  if (o.transparency) {
+    png_color_16 colour{};
+    colour.gray = 7;
+    colour.red = 7, colour.green = 14, colour.blue = 21;
+    for (int i = 0; i < 150; ++i) alphas[i] = png_byte(i * 5 / 3);
+    png_set_tRNS(png, info, alphas, o.colorType == PNG_COLOR_TYPE_PALETTE ? 150 : 0, &colour);
+  }
+  if (o.gamma != 0) png_set_gAMA(png, info, o.gamma);
+  png_text text{};
+  text.compression = PNG_TEXT_COMPRESSION_NONE;
+  text.key = const_cast<char*>("Comment");
+  text.text = const_cast<char*>("ancillary chunks are skipped");
+  png_set_text(png, info, &text, 1);
+  png_write_info(png, info);
+  const int channels = o.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                       : o.colorType == PNG_COLOR_TYPE_RGB      ? 3
+                       : o.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+  const int bytesPerSample = o.depth == 16 ? 2 : 1;
+  const size_t rowBytes = size_t(0) + (o.depth < 8 ? (size_t(width) * size_t(o.depth) + 7) / 8
+                                      : size_t(width) * size_t(channels * bytesPerSample));
+  std::vector<Bytes> rows(static_cast<size_t>(height), Bytes(rowBytes));
+  uint32_t noise = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (size_t i = 0; i < rowBytes; ++i) {
+      noise = noise * 1103515245 + 12345;
+      uint8_t v = uint8_t(i < rowBytes / 3 ? y * 2 + i / 8 : i < 2 * rowBytes / 3 ? 7 * (i % 3 + 1) : noise >> 24);
+      if (o.colorType == PNG_COLOR_TYPE_PALETTE && o.depth == 8) v = uint8_t(v % 200);
+      rows[size_t(y)][i] = v;
+    }
+  }
+  std::vector<png_bytep> pointers;
+  for (Bytes& row : rows) pointers.push_back(row.data());
+  png_write_image(png, pointers.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  if (o.extraChunk != nullptr) {
+    Bytes chunk = {0, 0, 0, 4};
+    chunk.insert(chunk.end(), o.extraChunk, o.extraChunk + 4);
+    chunk.insert(chunk.end(), {'p', 0, 0, 0});
+    const uint32_t crc = libdeflate_crc32(0, chunk.data() + 4, 8);
+    chunk.insert(chunk.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+    out.insert(out.begin() + 33, chunk.begin(), chunk.end());
+  }
+  return out;
+}
+
+// libpng's simplified reader: false when it refuses the file.
+bool LibpngPixels(const Bytes& file, bool argb, uint32_t* width, uint32_t* height, Bytes* pixels) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
+    png_image_free(&image);
+    return false;
+  }
+  image.format = argb ? PNG_FORMAT_ARGB : PNG_FORMAT_RGBA;
+  *width = image.width;
+  *height = image.height;
+  pixels->assign(PNG_IMAGE_SIZE(image), 0);
+  return png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr) != 0;
+}
+
+bool FastPixels(const Bytes& file, bool argb, uint32_t* width, uint32_t* height, Bytes* pixels) {
+  pngcodec::FastPng png;
+  if (!pngcodec::ParseFastPng(file.data(), file.size(), &png)) return false;
+  *width = png.width;
+  *height = png.height;
+  pixels->assign(size_t(png.width) * png.height * 4, 0);
+  return pngcodec::DecodeFastPng(png, argb ? pngcodec::PixelOrder::kArgb : pngcodec::PixelOrder::kRgba,
+                                 pixels->data(), size_t(png.width) * 4);
+}
+
+struct Kind {
+  const char* name;
+  Options options;
+};
+
+TEST(PngFastReader, DecodesTheCommonKindsAsLibpngDoes) {
+  auto with = [](int colorType, int filters, bool transparency, size_t idatBytes) {
+    Options o;
+    o.colorType = colorType;
+    o.filters = filters;
+    o.transparency = transparency;
+    o.idatBytes = idatBytes;
+    return o;
+  };
+  const Kind kinds[] = {
+      {"rgba, every filter", with(PNG_COLOR_TYPE_RGB_ALPHA, PNG_ALL_FILTERS, false, 8192)},
+      {"rgba, sub", with(PNG_COLOR_TYPE_RGB_ALPHA, PNG_FILTER_SUB, false, 8192)},
+      {"rgba, up", with(PNG_COLOR_TYPE_RGB_ALPHA, PNG_FILTER_UP, false, 8192)},
+      {"rgba, average", with(PNG_COLOR_TYPE_RGB_ALPHA, PNG_FILTER_AVG, false, 8192)},
+      {"rgba, paeth", with(PNG_COLOR_TYPE_RGB_ALPHA, PNG_FILTER_PAETH, false, 8192)},
+      {"rgba, many IDATs", with(PNG_COLOR_TYPE_RGB_ALPHA, PNG_ALL_FILTERS, false, 100)},
+      {"rgb", with(PNG_COLOR_TYPE_RGB, PNG_ALL_FILTERS, false, 8192)},
+      {"rgb, paeth, tRNS colour", with(PNG_COLOR_TYPE_RGB, PNG_FILTER_PAETH, true, 300)},
+      {"grey", with(PNG_COLOR_TYPE_GRAY, PNG_ALL_FILTERS, false, 8192)},
+      {"grey, tRNS", with(PNG_COLOR_TYPE_GRAY, PNG_FILTER_SUB, true, 8192)},
+      {"grey and alpha", with(PNG_COLOR_TYPE_GRAY_ALPHA, PNG_ALL_FILTERS, false, 8192)},
+      {"palette", with(PNG_COLOR_TYPE_PALETTE, PNG_ALL_FILTERS, false, 8192)},
+      {"palette, tRNS", with(PNG_COLOR_TYPE_PALETTE, PNG_FILTER_UP, true, 8192)},
+  };
+  for (const Kind& kind : kinds) {
+    for (const int side : {1, 3, 67}) {
+      SCOPED_TRACE(std::string(kind.name) + ", side " + std::to_string(side));
+      const Bytes file = LibpngFile(side, side + 2, kind.options);
+      ASSERT_FALSE(file.empty());
+      for (const bool argb : {false, true}) {
+        uint32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+        Bytes expected, decoded;
+        ASSERT_TRUE(LibpngPixels(file, argb, &w1, &h1, &expected));
+        ASSERT_TRUE(FastPixels(file, argb, &w2, &h2, &decoded)) << "the fast reader declined it";
+        EXPECT_EQ(w2, w1);
+        EXPECT_EQ(h2, h1);
+        EXPECT_EQ(decoded, expected);
+      }
+    }
+  }
+}
+
+TEST(PngFastReader, LeavesEverythingElseToLibpng) {
+  auto with = [](int colorType, int depth, int interlace) {
+    Options o;
+    o.colorType = colorType;
+    o.depth = depth;
+    o.interlace = interlace;
+    return o;
+  };
+  Options gamma;
+  gamma.gamma = 1.0;
+  Options iccp, chrm, critical;
+  iccp.extraChunk = "iCCP";
+  chrm.extraChunk = "cHRM";
+  critical.extraChunk = "ABCD";
+  const Kind kinds[] = {
+      {"16-bit rgba", with(PNG_COLOR_TYPE_RGB_ALPHA, 16, PNG_INTERLACE_NONE)},
+      {"16-bit grey", with(PNG_COLOR_TYPE_GRAY, 16, PNG_INTERLACE_NONE)},
+      {"interlaced rgba", with(PNG_COLOR_TYPE_RGB_ALPHA, 8, PNG_INTERLACE_ADAM7)},
+      {"4-bit palette", with(PNG_COLOR_TYPE_PALETTE, 4, PNG_INTERLACE_NONE)},
+      {"1-bit grey", with(PNG_COLOR_TYPE_GRAY, 1, PNG_INTERLACE_NONE)},
+      {"gamma 1.0, which libpng corrects", gamma},
+      {"an ICC profile", iccp},
+      {"chromaticities", chrm},
+      {"an unknown critical chunk", critical},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const Bytes file = LibpngFile(16, 16, kind.options);
+    ASSERT_FALSE(file.empty());
+    pngcodec::FastPng png;
+    EXPECT_FALSE(pngcodec::ParseFastPng(file.data(), file.size(), &png));
+    // The member decoder still reads them, through libpng.
+    uint32_t w = 0, h = 0;
+    Bytes expected, decoded(16 * 16 * 4);
+    if (LibpngPixels(file, true, &w, &h, &expected)) {
+      ASSERT_EQ(iconservices::DecodePngImage(file.data(), file.size(), 16, decoded.data()), noErr);
+      EXPECT_EQ(decoded, expected);
+    }
+  }
+}
+
+// Every byte of a small file changed, and the file cut at every length: the member decoder
+// answers as libpng alone would, and with the same pixels when it decodes.
+TEST(PngFastReader, DamagedFilesGetLibpngsAnswer) {
+  Options o;
+  o.idatBytes = 64;
+  const Bytes good = LibpngFile(6, 6, o);
+  ASSERT_FALSE(good.empty());
+  std::vector<Bytes> damaged;
+  for (size_t at = 0; at < good.size(); ++at) {
+    for (const uint8_t flip : {0x01, 0x80}) {
+      Bytes file = good;
+      file[at] ^= flip;
+      damaged.push_back(file);
+    }
+    damaged.push_back(Bytes(good.begin(), good.begin() + long(at)));
+  }
+  for (size_t i = 0; i < damaged.size(); ++i) {
+    SCOPED_TRACE("case " + std::to_string(i));
+    const Bytes& file = damaged[i];
+    uint32_t w = 0, h = 0;
+    Bytes expected;
+    const bool libpngReads = LibpngPixels(file, true, &w, &h, &expected) && w == 6 && h == 6;
+    Bytes decoded(6 * 6 * 4);
+    const OSErr status = iconservices::DecodePngImage(file.data(), file.size(), 6, decoded.data());
+    ASSERT_EQ(status, libpngReads ? noErr : paramErr);
+    if (libpngReads) {
+      EXPECT_EQ(decoded, expected);
+    }
+  }
+}
+
+struct Picture {
+  uint32_t width, height;
+  pngcodec::Channels channels;
+  Bytes bytes;
+};
+
+void PictureRow(void* context, uint32_t y, uint8_t* row) {
+  const auto* p = static_cast<const Picture*>(context);
+  const size_t rowBytes = size_t(p->width) * size_t(p->channels);
+  std::memcpy(row, p->bytes.data() + y * rowBytes, rowBytes);
+}
+
+TEST(PngWriter, EveryFilterAndLevelReadsBackInLibpng) {
+  for (const auto channels : {pngcodec::Channels::kRgb, pngcodec::Channels::kRgba}) {
+    for (const uint32_t side : {1u, 5u, 70u}) {
+      Picture picture{side, side + 1, channels, Bytes(size_t(side) * (side + 1) * size_t(channels))};
+      for (size_t i = 0; i < picture.bytes.size(); ++i) picture.bytes[i] = uint8_t(i < 40 ? 0 : i * 31 / 7);
+      for (const auto filter : {pngcodec::Filter::kNone, pngcodec::Filter::kSub, pngcodec::Filter::kUp,
+                                pngcodec::Filter::kAverage, pngcodec::Filter::kPaeth,
+                                pngcodec::Filter::kAdaptive}) {
+        for (const int level : {0, 1, 6, 12}) {
+          SCOPED_TRACE("channels " + std::to_string(int(channels)) + " side " + std::to_string(side) +
+                       " filter " + std::to_string(int(filter)) + " level " + std::to_string(level));
+          Bytes png;
+          ASSERT_EQ(pngcodec::EncodePng(picture.width, picture.height, channels, &PictureRow, &picture,
+                                        {filter, level}, level == 6, &png),
+                    pngcodec::EncodeResult::kEncoded);
+          uint32_t w = 0, h = 0;
+          Bytes rgba;
+          ASSERT_TRUE(LibpngPixels(png, false, &w, &h, &rgba));
+          ASSERT_EQ(w, picture.width);
+          ASSERT_EQ(h, picture.height);
+          Bytes expected;
+          for (size_t i = 0; i < picture.bytes.size(); i += size_t(channels)) {
+            expected.insert(expected.end(), &picture.bytes[i], &picture.bytes[i] + 3);
+            expected.push_back(channels == pngcodec::Channels::kRgba ? picture.bytes[i + 3] : 255);
+          }
+          EXPECT_EQ(rgba, expected);
+          // The sRGB chunk follows the header when asked for.
+          EXPECT_EQ(std::string(png.begin() + 37, png.begin() + 41), level == 6 ? "sRGB" : "IDAT");
+          // And the fast reader takes what the writer makes.
+          Bytes fast;
+          ASSERT_TRUE(FastPixels(png, false, &w, &h, &fast));
+          EXPECT_EQ(fast, expected);
+        }
+      }
+    }
+  }
+}
+
+void NeverCalled(void*, uint32_t, uint8_t*) { ADD_FAILURE() << "rows read for a picture that cannot be coded"; }
+
+TEST(PngWriter, RefusesSizesItCannotHoldBeforeReadingARow) {
+  struct Case {
+    uint32_t width, height;
+  };
+  for (const Case c : {Case{0, 10}, Case{10, 0}, Case{32768, 1}, Case{1, 32768}, Case{32767, 32767},
+                       Case{20000, 20000}}) {
+    Bytes png;
+    EXPECT_EQ(pngcodec::EncodePng(c.width, c.height, pngcodec::Channels::kRgba, &NeverCalled, nullptr,
+                                  {pngcodec::Filter::kNone, 6}, false, &png),
+              pngcodec::EncodeResult::kTooLarge)
+        << c.width << " x " << c.height;
+  }
+}
+
+}  // namespace
