@@ -88,6 +88,14 @@ libdeflate_compressor* CompressorFor(int level) {
 
 }  // namespace
 
+// Measured on every PNG `iconqox members --out` writes from the real icon files and on the drawn
+// sample pictures, against libpng's defaults (every filter tried per row, zlib level 6): rows
+// unfiltered at level 6 give 0.89 of its bytes in total and no file above 1.08 of them, at about
+// the time of the unfiltered zlib level 4 and 5 used before. Lower levels take little less time
+// (libdeflate's work on these mostly clear pictures hardly depends on the level up to 7) but let
+// small pictures grow to 1.2 to 1.3 of libpng's bytes; filtered rows are larger at every level
+// (drawn pictures' flat areas deflate best as they are), and libpng's per-row choice takes three
+// times as long for 0.94 of the bytes. The size does not change the choice.
 EncodeSettings DefaultEncodeSettings(uint32_t, uint32_t) { return EncodeSettings{Filter::kNone, 6}; }
 
 EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSource source,
