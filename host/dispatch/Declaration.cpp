@@ -2,16 +2,30 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <string_view>
 
 namespace host {
 namespace {
 
 // The classes of the C locale, which the host runs in: declarations are ASCII text.
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAlnum(char c) { return IsAlpha(c) || (c >= '0' && c <= '9'); }
+enum CharClass : unsigned char { kSpace = 1, kIdentifierStart = 2, kIdentifierChar = 4 };
+
+struct CharClasses {
+  unsigned char of[256] = {};
+  constexpr CharClasses() {
+    for (int c = '\t'; c <= '\r'; ++c) of[c] = kSpace;
+    of[int(' ')] = kSpace;
+    for (int c = 'a'; c <= 'z'; ++c) of[c] = kIdentifierStart | kIdentifierChar;
+    for (int c = 'A'; c <= 'Z'; ++c) of[c] = kIdentifierStart | kIdentifierChar;
+    for (int c = '0'; c <= '9'; ++c) of[c] = kIdentifierChar;
+    of[int('_')] = kIdentifierStart | kIdentifierChar;
+    of[int('.')] = kIdentifierChar;
+  }
+};
+constexpr CharClasses kClasses;
+
+unsigned char ClassOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
+bool IsSpace(char c) { return (ClassOf(c) & kSpace) != 0; }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string_view Trim(std::string_view text) {
@@ -19,15 +33,6 @@ std::string_view Trim(std::string_view text) {
   while (begin < end && IsSpace(text[begin])) ++begin;
   while (end > begin && IsSpace(text[end - 1])) --end;
   return text.substr(begin, end - begin);
-}
-
-bool IsIdentifier(std::string_view word) {
-  if (word.empty()) return false;
-  if (!IsAlpha(word[0]) && word[0] != '_') return false;
-  for (char c : word) {
-    if (!IsAlnum(c) && c != '_' && c != '.') return false;
-  }
-  return true;
 }
 
 // Compared as SameName compares: case-insensitive, a NUL ends the word.
@@ -39,29 +44,44 @@ bool IsKeyword(std::string_view word, const char* lowerKeyword) {
   }
 }
 
-// The next blank-separated word of *rest (empty when none is left); *rest moves past it.
-std::string_view NextWord(std::string_view* rest) {
-  size_t begin = 0;
-  while (begin < rest->size() && IsSpace((*rest)[begin])) ++begin;
-  size_t end = begin;
-  while (end < rest->size() && !IsSpace((*rest)[end])) ++end;
-  std::string_view word = rest->substr(begin, end - begin);
-  rest->remove_prefix(end);
-  return word;
-}
+// The blank-separated words of a text, each read once, with whether it is an identifier: a
+// letter or '_', then letters, digits, '_' and '.'.
+class Words {
+ public:
+  explicit Words(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+  // The next word, empty when none is left.
+  std::string_view Next(bool* identifier) {
+    while (at_ != end_ && IsSpace(*at_)) ++at_;
+    const char* begin = at_;
+    unsigned char seen = kIdentifierChar;
+    if (at_ != end_) seen = ClassOf(*at_) & kIdentifierStart ? kIdentifierChar : 0;
+    for (; at_ != end_; ++at_) {
+      const unsigned char classes = ClassOf(*at_);
+      if (classes & kSpace) break;
+      seen &= classes;
+    }
+    *identifier = at_ != begin && seen != 0;
+    return std::string_view(begin, static_cast<size_t>(at_ - begin));
+  }
+  bool AtEnd() {
+    while (at_ != end_ && IsSpace(*at_)) ++at_;
+    return at_ == end_;
+  }
+
+ private:
+  const char* at_;
+  const char* end_;
+};
 
 // [byref|byval|extends|assigns]... name as Type [= default]
 bool ParseParameter(std::string_view text, Parameter* out, std::string* error) {
-  std::string_view head = text;
-  std::string_view defaultText;
   const size_t equals = text.find('=');
   const bool hasDefault = equals != std::string_view::npos;
-  if (hasDefault) {
-    head = text.substr(0, equals);
-    defaultText = Trim(text.substr(equals + 1));
-  }
-  std::string_view word = NextWord(&head);
-  for (; !word.empty(); word = NextWord(&head)) {
+  Words words(text.substr(0, equals));
+  bool nameIsIdentifier = false;
+  std::string_view word = words.Next(&nameIsIdentifier);
+  for (; !word.empty(); word = words.Next(&nameIsIdentifier)) {
     if (IsKeyword(word, "byref")) {
       out->byRef = true;
     } else if (IsKeyword(word, "byval")) {
@@ -74,16 +94,18 @@ bool ParseParameter(std::string_view text, Parameter* out, std::string* error) {
     }
   }
   const std::string_view name = word;
-  const std::string_view as = NextWord(&head);
-  const std::string_view type = NextWord(&head);
-  const bool threeWords = !type.empty() && NextWord(&head).empty();
-  if (!threeWords || !IsKeyword(as, "as") || !IsIdentifier(name) || !IsIdentifier(type)) {
+  bool unused = false, typeIsIdentifier = false;
+  const std::string_view as = words.Next(&unused);
+  const std::string_view type = words.Next(&typeIsIdentifier);
+  const bool threeWords = !type.empty() && words.AtEnd();
+  if (!threeWords || !IsKeyword(as, "as") || !nameIsIdentifier || !typeIsIdentifier) {
     *error = "parameter \"" + std::string(Trim(text)) + "\" is not \"name as Type\"";
     return false;
   }
-  out->name.assign(name);
-  out->type.assign(type);
+  out->name = std::string(name);
+  out->type = std::string(type);
   if (hasDefault) {
+    const std::string_view defaultText = Trim(text.substr(equals + 1));
     if (defaultText.empty()) {
       *error = "parameter \"" + std::string(Trim(text)) + "\" has an empty default";
       return false;
@@ -114,34 +136,50 @@ bool ParseDeclaration(const std::string& text, Declaration* out, std::string* er
   *out = Declaration();
   std::string_view rest = Trim(text);
   size_t nameEnd = 0;
-  while (nameEnd < rest.size() && rest[nameEnd] != '(' && !IsSpace(rest[nameEnd])) ++nameEnd;
-  out->name.assign(rest.substr(0, nameEnd));
-  if (!IsIdentifier(out->name)) {
+  unsigned char seen = 0;
+  if (!rest.empty()) seen = ClassOf(rest[0]) & kIdentifierStart ? kIdentifierChar : 0;
+  for (; nameEnd < rest.size() && rest[nameEnd] != '('; ++nameEnd) {
+    const unsigned char classes = ClassOf(rest[nameEnd]);
+    if (classes & kSpace) break;
+    seen &= classes;
+  }
+  out->name = std::string(rest.substr(0, nameEnd));
+  if (nameEnd == 0 || seen == 0) {
     *error = "\"" + text + "\" does not start with a method name";
     return false;
   }
   rest = Trim(rest.substr(nameEnd));
   if (!rest.empty() && rest[0] == '(') {
-    const size_t close = rest.find(')');
-    if (close == std::string_view::npos) {
+    // Up to the first ')': whether a '(' comes first, how many commas, anything but blanks.
+    size_t close = 1, commas = 0;
+    bool nested = false, blank = true;
+    for (; close < rest.size() && rest[close] != ')'; ++close) {
+      const char c = rest[close];
+      nested |= c == '(';
+      commas += c == ',';
+      blank &= IsSpace(c);
+    }
+    if (close == rest.size()) {
       *error = "\"" + text + "\" has no closing parenthesis";
       return false;
     }
-    const std::string_view list = rest.substr(1, close - 1);
-    if (list.find('(') != std::string_view::npos) {
+    if (nested) {
       *error = "\"" + text + "\" has nested parentheses";
       return false;
     }
-    if (!Trim(list).empty()) {
-      out->params.reserve(static_cast<size_t>(std::count(list.begin(), list.end(), ',')) + 1);
+    if (!blank) {
+      const std::string_view list = rest.substr(1, close - 1);
+      out->params.reserve(commas + 1);
       size_t start = 0;
       while (true) {
         const size_t comma = list.find(',', start);
         const std::string_view piece = list.substr(
             start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        Parameter param;
-        if (!ParseParameter(piece, &param, error)) return false;
-        out->params.push_back(std::move(param));
+        // Read in place; a parameter that is refused is not kept.
+        if (!ParseParameter(piece, &out->params.emplace_back(), error)) {
+          out->params.pop_back();
+          return false;
+        }
         if (comma == std::string_view::npos) break;
         start = comma + 1;
       }
@@ -149,16 +187,18 @@ bool ParseDeclaration(const std::string& text, Declaration* out, std::string* er
     rest = Trim(rest.substr(close + 1));
   }
   if (!rest.empty()) {
-    std::string_view head = rest.substr(0, rest.find('='));
-    const bool hasEquals = head.size() != rest.size();
-    const std::string_view as = NextWord(&head);
-    const std::string_view type = NextWord(&head);
-    const bool twoWords = !type.empty() && NextWord(&head).empty();
-    if (hasEquals || !twoWords || !IsKeyword(as, "as") || !IsIdentifier(type)) {
+    const size_t equals = rest.find('=');
+    Words words(rest.substr(0, equals));
+    bool unused = false, typeIsIdentifier = false;
+    const std::string_view as = words.Next(&unused);
+    const std::string_view type = words.Next(&typeIsIdentifier);
+    const bool twoWords = !type.empty() && words.AtEnd();
+    if (equals != std::string_view::npos || !twoWords || !IsKeyword(as, "as") ||
+        !typeIsIdentifier) {
       *error = "\"" + text + "\" ends in \"" + std::string(rest) + "\" instead of \"as Type\"";
       return false;
     }
-    out->returnType.assign(type);
+    out->returnType = std::string(type);
   }
   for (size_t i = 0; i < out->params.size(); ++i) {
     const Parameter& param = out->params[i];
