@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/pictures/PicturePng.h"
+#include "testkit/PngFiles.h"
 #include "tests/support/HostTest.h"
 
 namespace {
@@ -80,6 +82,64 @@ TEST_F(PicturePngTest, UnreadableFilesGiveAnError) {
   error.clear();
   EXPECT_EQ(host::LoadPicturePng("/nonexistent/x.png", PngAlpha::Drop, &error), nullptr);
   EXPECT_FALSE(error.empty());
+}
+
+// Files of every kind load with libpng's pixels, whether the fast reader or libpng reads them.
+TEST_F(PicturePngTest, EveryKindOfFileLoadsWithLibpngsPixels) {
+  struct Kind {
+    const char* name;
+    int colorType, depth, interlace;
+    bool transparency;
+  };
+  const Kind kinds[] = {
+      {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8, PNG_INTERLACE_NONE, false},
+      {"rgb with a clear colour", PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, true},
+      {"palette with alphas", PNG_COLOR_TYPE_PALETTE, 8, PNG_INTERLACE_NONE, true},
+      {"grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, PNG_INTERLACE_NONE, false},
+      {"16-bit rgba (libpng)", PNG_COLOR_TYPE_RGB_ALPHA, 16, PNG_INTERLACE_NONE, false},
+      {"interlaced rgb (libpng)", PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_ADAM7, false},
+      {"2-bit grey (libpng)", PNG_COLOR_TYPE_GRAY, 2, PNG_INTERLACE_NONE, false},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    icnstest::PngOptions options;
+    options.colorType = kind.colorType;
+    options.depth = kind.depth;
+    options.interlace = kind.interlace;
+    options.transparency = kind.transparency;
+    const icnstest::Bytes file = icnstest::LibpngFile(9, 5, options);
+    ASSERT_FALSE(file.empty());
+    std::FILE* f = std::fopen(path_.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+    uint32_t width = 0, height = 0;
+    icnstest::Bytes expected;
+    ASSERT_TRUE(icnstest::LibpngPixels(file, false, &width, &height, &expected));
+    std::string error;
+    Picture* loaded = host::LoadPicturePng(path_, PngAlpha::AlphaChannel, &error);
+    ASSERT_NE(loaded, nullptr) << error;
+    ASSERT_EQ(loaded->width(), 9);
+    ASSERT_EQ(loaded->height(), 5);
+    // libpng's pixels as a picture with alpha holds them.
+    Picture* reference = Picture::Create(9, 5, true);
+    reference->TakeFromPlugin();
+    for (int32_t y = 0; y < 5; ++y) {
+      std::vector<Rgba> row;
+      for (size_t x = 0; x < 9; ++x) {
+        const uint8_t* p = &expected[(size_t(y) * 9 + x) * 4];
+        row.push_back(Rgba{p[0], p[1], p[2], p[3]});
+      }
+      reference->WriteRow(0, y, 9, row.data());
+    }
+    for (int32_t y = 0; y < 5; ++y) {
+      for (int32_t x = 0; x < 9; ++x) {
+        EXPECT_EQ(loaded->Pixel(x, y), reference->Pixel(x, y)) << x << ", " << y;
+      }
+    }
+    reference->HostRelease();
+    loaded->HostRelease();
+  }
 }
 
 }  // namespace
