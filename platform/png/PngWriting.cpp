@@ -90,13 +90,14 @@ libdeflate_compressor* CompressorFor(int level) {
 
 // Measured on every PNG `iconqox members --out` writes from the real icon files and on the drawn
 // sample pictures, against libpng's defaults (every filter tried per row, zlib level 6): rows
-// unfiltered at level 6 give 0.89 of its bytes in total and no file above 1.08 of them, at about
-// the time of the unfiltered zlib level 4 and 5 used before. Lower levels take little less time
-// (libdeflate's work on these mostly clear pictures hardly depends on the level up to 7) but let
-// small pictures grow to 1.2 to 1.3 of libpng's bytes; filtered rows are larger at every level
-// (drawn pictures' flat areas deflate best as they are), and libpng's per-row choice takes three
-// times as long for 0.94 of the bytes. The size does not change the choice.
-EncodeSettings DefaultEncodeSettings(uint32_t, uint32_t) { return EncodeSettings{Filter::kNone, 6}; }
+// left unfiltered give the smallest files at every level (flat and clear areas deflate best as
+// they are) and take the least time; libpng's per-row choice takes three times as long. Up to
+// 256 x 256 pixels level 6: lower levels let small pictures grow to 1.2 to 1.3 of libpng's bytes,
+// level 6 keeps every one within 1.08 of them in 0.6 of the time of zlib's level 4. Larger
+// pictures take level 4: 0.9 of the time of level 6 for 2% more bytes, within 1.04 of libpng's.
+EncodeSettings DefaultEncodeSettings(uint32_t width, uint32_t height) {
+  return EncodeSettings{Filter::kNone, uint64_t(width) * height <= 256 * 256 ? 6 : 4};
+}
 
 EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSource source,
                        void* context, const EncodeSettings& settings, bool srgbChunk,
@@ -112,7 +113,10 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
   libdeflate_compressor* compressor = CompressorFor(level);
   if (compressor == nullptr) return EncodeResult::kOutOfMemory;
   try {
-    std::vector<uint8_t> filtered(static_cast<size_t>(filteredBytes));
+    // Buffers left uninitialised: every filtered byte is written, and of the coded buffer only
+    // the pages the PNG needs are ever touched.
+    const size_t filteredSize = static_cast<size_t>(filteredBytes);
+    std::unique_ptr<uint8_t[]> filtered(new uint8_t[filteredSize]);
     if (settings.filter == Filter::kNone) {
       for (uint32_t y = 0; y < height; ++y) {
         uint8_t* row = &filtered[y * stride];
@@ -143,10 +147,11 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
         current.swap(above);
       }
     }
-    const size_t bound = libdeflate_zlib_compress_bound(compressor, filtered.size());
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, filteredSize);
     constexpr size_t kSignature = 8, kIhdr = 12 + 13, kSrgb = 12 + 1, kChunk = 12;
-    png->resize(kSignature + kIhdr + (srgbChunk ? kSrgb : 0) + kChunk + bound + kChunk);
-    uint8_t* at = png->data();
+    const size_t capacity = kSignature + kIhdr + (srgbChunk ? kSrgb : 0) + kChunk + bound + kChunk;
+    std::unique_ptr<uint8_t[]> file(new uint8_t[capacity]);
+    uint8_t* at = file.get();
     static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::memcpy(at, kPngSignature, 8);
     at += 8;
@@ -160,15 +165,16 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
       at[8] = 0;  // perceptual
       at = CloseChunk(at, "sRGB", 1);
     }
-    const size_t coded = libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(),
+    const size_t coded = libdeflate_zlib_compress(compressor, filtered.get(), filteredSize,
                                                   at + 8, bound);
     if (coded == 0 || coded > 0x7fffffff) {
       png->clear();
       return EncodeResult::kTooLarge;
     }
+    filtered.reset();
     at = CloseChunk(at, "IDAT", uint32_t(coded));
     at = CloseChunk(at, "IEND", 0);
-    png->resize(size_t(at - png->data()));
+    png->assign(file.get(), at);
     return EncodeResult::kEncoded;
   } catch (const std::bad_alloc&) {
     png->clear();
