@@ -43,6 +43,12 @@ bool CarriesAlpha(const Picture& source) {
 // The source rectangle as a premultiplied image (or an opaque one), for Core Graphics.
 CGImageRef SourceImage(const Picture& source, const Mapping& m) {
   const bool alpha = CarriesAlpha(source);
+  // A whole opaque picture whose context keeps no alpha is already such an image: a snapshot
+  // of its context draws the same words as a converted copy.
+  if (!alpha && source.store().ReadsOpaque() && m.sx == 0 && m.sy == 0 &&
+      m.sw == source.width() && m.sh == source.height()) {
+    return CGBitmapContextCreateImage(static_cast<BitmapContextStore&>(source.store()).context());
+  }
   CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
   CGContextRef scratch = CGBitmapContextCreate(
       nullptr, size_t(m.sw), size_t(m.sh), 8, 0, rgb,

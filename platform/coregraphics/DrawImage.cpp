@@ -103,6 +103,24 @@ bool Reduce(pixman_op_t op, const uint32_t* sourceWords, pixman_image_t* source,
   }
 }
 
+// An image without alpha drawn at its own size on whole pixels: each pixel of the region takes
+// the word of the image pixel under it, which is what the composite gives there, row by row
+// and without a copy of either whole.
+void CopyUnscaled(const CGImage& source, size_t fromX, size_t fromY, CGContext* target, size_t rx,
+                  size_t ry, size_t rw, size_t rh) {
+  Words row(rw, 1);
+  if (row.data == nullptr) return;
+  const unsigned bpp = target->layout.bytesPerPixel;
+  for (size_t y = 0; y < rh; ++y) {
+    coregraphics::RowToPremultiplied(
+        source.layout,
+        source.bytes + (fromY + y) * source.bytesPerRow + fromX * source.layout.bytesPerPixel,
+        row.data, rw);
+    coregraphics::RowFromPremultipliedWhereChanged(
+        target->layout, row.data, target->data + (ry + y) * target->bytesPerRow + rx * bpp, rw);
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -127,6 +145,16 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
   const size_t rx = size_t(x0), ry = size_t(y0);
   const size_t rw = size_t(x1 - x0), rh = size_t(y1 - y0);
 
+  // Copying (an image without alpha) replaces every pixel of the region, so the region's
+  // pixels are only read in when they are composited over.
+  const pixman_op_t op = coregraphics::HasAlpha(source->layout) ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
+  const unsigned bpp = target->layout.bytesPerPixel;
+  if (op == PIXMAN_OP_SRC && w == double(source->width) && h == double(source->height) &&
+      left == std::floor(left) && top == std::floor(top)) {
+    CopyUnscaled(*source, size_t(x0 - left), size_t(y0 - top), target, rx, ry, rw, rh);
+    return;
+  }
+
   Words sourceRows(source->width, source->height);
   Words targetRows(rw, rh);
   if (sourceRows.data == nullptr || targetRows.data == nullptr) return;
@@ -134,10 +162,6 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
     coregraphics::RowToPremultiplied(source->layout, source->bytes + y * source->bytesPerRow,
                                      sourceRows.data + y * source->width, source->width);
   }
-  // Copying (an image without alpha) replaces every pixel of the region, so the region's
-  // pixels are only read in when they are composited over.
-  const pixman_op_t op = coregraphics::HasAlpha(source->layout) ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
-  const unsigned bpp = target->layout.bytesPerPixel;
   if (op == PIXMAN_OP_OVER) {
     for (size_t y = 0; y < rh; ++y) {
       coregraphics::RowToPremultiplied(

@@ -264,6 +264,30 @@ TEST_P(DrawPictureTest, DefaultSourceSizeAndEmptyOrMissingSourcesDrawWhatTheySay
   EXPECT_EQ(target->Pixel(0, 0), kWhite);
 }
 
+// A whole opaque picture drawn at its own size is drawn from a snapshot of its pixels, a part
+// of one from a converted copy: both give the same pixels, whatever layout the source keeps.
+TEST_P(DrawPictureTest, WholeOpaquePicturesDrawAsTheirPartsDo) {
+  for (uint32_t alphaInfo = 0; alphaInfo <= 6; ++alphaInfo) {
+    SCOPED_TRACE(alphaInfo);
+    Picture* source = Picture::CreateIn(host::StoreKind::BitmapContext, 3, 2, false, alphaInfo);
+    ASSERT_NE(source, nullptr);
+    made_.push_back(source);
+    for (int32_t y = 0; y < 2; ++y)
+      for (int32_t x = 0; x < 3; ++x)
+        source->SetPixel(x, y, Rgba{uint8_t(40 * x + 7), uint8_t(90 * y + 3),
+                                    uint8_t(x * y + 200), 255});
+    Picture* whole = New(5, 4);
+    Picture* parts = New(5, 4);
+    Draw(whole, source, 1, 1, 3, 2, 0, 0, 3, 2);
+    Draw(parts, source, 1, 1, 1, 2, 0, 0, 1, 2);
+    Draw(parts, source, 2, 1, 2, 2, 1, 0, 2, 2);
+    for (int32_t y = 0; y < 4; ++y)
+      for (int32_t x = 0; x < 5; ++x)
+        EXPECT_EQ(whole->Pixel(x, y), parts->Pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(whole->Pixel(3, 2), source->Pixel(2, 1));
+  }
+}
+
 TEST_P(DrawPictureTest, PicturesOfDifferentStoresStillDraw) {
   Picture* other = Picture::CreateIn(GetParam() == AppKind::Desktop ? host::StoreKind::Console
                                                                     : host::StoreKind::BitmapContext,

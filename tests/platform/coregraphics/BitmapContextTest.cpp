@@ -206,9 +206,9 @@ TEST(PixelFormatTest, EveryLevelUnderEveryAlphaRoundsTheSameWay) {
   auto unpremultiply = [](unsigned c, unsigned a) {
     return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a);
   };
-  const CGImageAlphaInfo layouts[] = {kCGImageAlphaPremultipliedLast, kCGImageAlphaPremultipliedFirst,
-                                      kCGImageAlphaLast, kCGImageAlphaFirst,
-                                      kCGImageAlphaNoneSkipLast, kCGImageAlphaNoneSkipFirst};
+  const CGImageAlphaInfo layouts[] = {
+      kCGImageAlphaPremultipliedLast, kCGImageAlphaPremultipliedFirst, kCGImageAlphaLast,
+      kCGImageAlphaFirst,             kCGImageAlphaNoneSkipLast,       kCGImageAlphaNoneSkipFirst};
   for (CGImageAlphaInfo alpha : layouts) {
     SCOPED_TRACE(alpha);
     const platform::CGPixelFormat format{alpha, false, 4};

@@ -227,6 +227,51 @@ TEST_F(DrawImageTest, PixelsUnderClearSourcePixelsKeepTheirBytes) {
   }
 }
 
+// An opaque image drawn at its own size on whole pixels is copied without the composite; it
+// must give what compositing the same pixels (as an image with alpha, all opaque) gives, byte
+// for byte, in every layout: also where a target pixel already held the word and keeps its
+// own bytes.
+TEST_F(DrawImageTest, UnscaledOpaqueCopiesMatchTheComposite) {
+  constexpr size_t kW = 5, kH = 4, kSide = 6;
+  CGContextRef opaque = Context(kW, kH, kCGImageAlphaNoneSkipFirst);
+  CGContextRef withAlpha = Context(kW, kH, kCGImageAlphaPremultipliedFirst);
+  auto* o = static_cast<unsigned char*>(CGBitmapContextGetData(opaque));
+  auto* a = static_cast<unsigned char*>(CGBitmapContextGetData(withAlpha));
+  const size_t rowBytes = CGBitmapContextGetBytesPerRow(opaque);
+  uint32_t seed = 12345;
+  for (size_t y = 0; y < kH; ++y) {
+    for (size_t x = 0; x < kW; ++x) {
+      unsigned char* p = o + y * rowBytes + 4 * x;
+      unsigned char* q = a + y * CGBitmapContextGetBytesPerRow(withAlpha) + 4 * x;
+      p[0] = 17;  // a skipped byte that is not 255
+      q[0] = 255;
+      for (size_t k = 1; k < 4; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        p[k] = q[k] = uint8_t(seed >> 24);
+      }
+    }
+  }
+  const CGBitmapInfo layouts[] = {kCGImageAlphaPremultipliedLast, kCGImageAlphaPremultipliedFirst,
+                                  kCGImageAlphaLast,  kCGImageAlphaFirst,
+                                  kCGImageAlphaNoneSkipLast,      kCGImageAlphaNoneSkipFirst,
+                                  kCGImageAlphaNone,  kGrey, kCGImageAlphaOnly};
+  for (CGBitmapInfo info : layouts) {
+    SCOPED_TRACE(info);
+    CGContextRef copied = Context(kSide, kSide, info);
+    CGContextRef composited = Context(kSide, kSide, info);
+    const size_t bytes = CGBitmapContextGetBytesPerRow(copied) * kSide;
+    auto* c = static_cast<unsigned char*>(CGBitmapContextGetData(copied));
+    auto* d = static_cast<unsigned char*>(CGBitmapContextGetData(composited));
+    for (size_t i = 0; i < bytes; ++i) c[i] = d[i] = uint8_t(i * 37 + 5);
+    // Partly outside, at whole pixels; then again, onto pixels that now hold the image.
+    for (int pass = 0; pass < 2; ++pass) {
+      Draw(copied, CGRectMake(-1, 3, kW, kH), opaque);
+      Draw(composited, CGRectMake(-1, 3, kW, kH), withAlpha);
+      EXPECT_EQ(Bytes(copied), Bytes(composited)) << "pass " << pass;
+    }
+  }
+}
+
 TEST_F(DrawImageTest, SnapshotsAreCopies) {
   CGContextRef source = Filled(1, 1, kCGImageAlphaNoneSkipLast, {7, 8, 9, 0});
   CGImageRef image = CGBitmapContextCreateImage(source);
