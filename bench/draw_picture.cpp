@@ -17,13 +17,13 @@ void Release(host::Picture* p) {
 }
 
 // Arguments: source side, destination side.
-void Draw(benchmark::State& state, host::AppKind kind) {
+void Draw(benchmark::State& state, host::AppKind kind, bool alpha = true) {
   host::Config config;
   config.kind = kind;
   host::Host host(config);
   const int32_t from = int32_t(state.range(0)), to = int32_t(state.range(1));
-  host::Picture* source = host::Picture::Create(from, from, true);
-  host::Picture* target = host::Picture::Create(to, to, true);
+  host::Picture* source = host::Picture::Create(from, from, alpha);
+  host::Picture* target = host::Picture::Create(to, to, alpha);
   if (source == nullptr || target == nullptr) {
     state.SkipWithError("the pictures cannot be made");
   } else {
@@ -44,6 +44,10 @@ void Draw(benchmark::State& state, host::AppKind kind) {
 
 void BM_DrawDesktop(benchmark::State& state) { Draw(state, host::AppKind::Desktop); }
 void BM_DrawConsole(benchmark::State& state) { Draw(state, host::AppKind::Console); }
+// Pictures without alpha, as an icon's mask is drawn into the picture's own: at the same size
+// and reduced.
+void BM_DrawOpaqueDesktop(benchmark::State& state) { Draw(state, host::AppKind::Desktop, false); }
+void BM_DrawOpaqueConsole(benchmark::State& state) { Draw(state, host::AppKind::Console, false); }
 
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({32, 16})->Args({32, 20})->Args({128, 48})->Args({512, 256})->Args({1024, 20})
@@ -52,6 +56,12 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_DrawDesktop)->Apply(Sizes);
 BENCHMARK(BM_DrawConsole)->Apply(Sizes);
+void OpaqueSizes(benchmark::internal::Benchmark* b) {
+  b->Args({1024, 1024})->Args({512, 256})->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_DrawOpaqueDesktop)->Apply(OpaqueSizes);
+BENCHMARK(BM_DrawOpaqueConsole)->Apply(OpaqueSizes);
 
 }  // namespace
 

@@ -40,6 +40,26 @@ struct Sums {
   uint64_t a = 0, r = 0, g = 0, b = 0;
 };
 
+// libgd's 7-bit transparency: 0 opaque, 127 clear.
+int TransparencyOf(unsigned alpha) { return int(((255 - alpha) * 127 + 127) / 255); }
+
+// At its own size each destination pixel covers one source pixel, whose alpha and colour the
+// weighted sums give back unchanged (a clear pixel with colour 0): no sums are needed.
+void DrawUnscaled(gdImageStruct* target, const Picture& source, int32_t sx, int32_t sy,
+                  int64_t dx, int64_t dy, int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+  std::vector<Rgba> line(static_cast<size_t>(x1 - x0));
+  for (int64_t y = y0; y < y1; ++y) {
+    source.CompositedRow(sx + int32_t(x0), sy + int32_t(y), int32_t(x1 - x0), line.data());
+    for (size_t col = 0; col < line.size(); ++col) {
+      const Rgba p = line[col];
+      const bool clear = p.a == 0;
+      gd::SetPixel(target, int(dx + x0 + int64_t(col)), int(dy + y),
+                   gdTrueColorAlpha(clear ? 0 : p.r, clear ? 0 : p.g, clear ? 0 : p.b,
+                                    TransparencyOf(p.a)));
+    }
+  }
+}
+
 }  // namespace
 
 void DrawAreaScaled(gdImageStruct* target, const Picture& source, int32_t sx, int32_t sy,
@@ -53,6 +73,10 @@ void DrawAreaScaled(gdImageStruct* target, const Picture& source, int32_t sx, in
   const int64_t x0 = std::max<int64_t>(0, -dx), x1 = std::min<int64_t>(dw, target->sx - dx);
   const int64_t y0 = std::max<int64_t>(0, -dy), y1 = std::min<int64_t>(dh, target->sy - dy);
   if (x0 >= x1 || y0 >= y1) return;
+  if (sw == dw && sh == dh) {
+    DrawUnscaled(target, source, sx, sy, dx, dy, x0, x1, y0, y1);
+    return;
+  }
   const Axis columns = CoverageOf(sw, dw, x0, x1);
   const Axis rows = CoverageOf(sh, dh, y0, y1);
   // Every weight of a destination pixel together: sw * sh. Sums stay below 255 * 255 * that,
@@ -88,10 +112,8 @@ void DrawAreaScaled(gdImageStruct* target, const Picture& source, int32_t sx, in
       const Sums& s = sums[col];
       const unsigned alpha = unsigned((s.a + total / 2) / total);
       auto colour = [&s](uint64_t c) { return s.a == 0 ? 0 : int((c + s.a / 2) / s.a); };
-      // libgd's 7-bit transparency: 0 opaque, 127 clear.
-      const int transparency = int(((255 - alpha) * 127 + 127) / 255);
       gd::SetPixel(target, int(dx + x0 + int64_t(col)), int(dy + y),
-                      gdTrueColorAlpha(colour(s.r), colour(s.g), colour(s.b), transparency));
+                   gdTrueColorAlpha(colour(s.r), colour(s.g), colour(s.b), TransparencyOf(alpha)));
     }
   }
 }

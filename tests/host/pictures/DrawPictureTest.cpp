@@ -288,6 +288,31 @@ TEST_P(DrawPictureTest, WholeOpaquePicturesDrawAsTheirPartsDo) {
   }
 }
 
+// libgd pictures drawn at their own size skip the area sums: they must give what the sums
+// give where each destination pixel still covers one source pixel (rows doubled), also for
+// clear and faint pixels blended over the target.
+TEST_P(DrawPictureTest, ConsolePicturesAtTheirOwnSizeDrawAsTheAreaSumsDo) {
+  auto console = [this](int32_t w, int32_t h, bool alpha) {
+    Picture* p = Picture::CreateIn(host::StoreKind::Console, w, h, alpha, 0);
+    made_.push_back(p);
+    return p;
+  };
+  Picture* source = console(3, 2, true);
+  const uint8_t alphas[] = {0, 1, 128, 254, 255, 77};
+  for (int32_t i = 0; i < 6; ++i)
+    source->SetPixel(i % 3, i / 3, Rgba{uint8_t(50 * i), uint8_t(200 - 30 * i), 99, alphas[i]});
+  Picture* own = console(3, 2, false);
+  Picture* doubled = console(3, 4, false);
+  own->Fill(Rgba{10, 200, 30, 255});
+  doubled->Fill(Rgba{10, 200, 30, 255});
+  Draw(own, source, 0, 0, 3, 2, 0, 0, 3, 2);
+  Draw(doubled, source, 0, 0, 3, 4, 0, 0, 3, 2);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 3; ++x)
+      EXPECT_EQ(doubled->Pixel(x, y), own->Pixel(x, y / 2)) << x << "," << y;
+  EXPECT_EQ(own->Pixel(1, 1), (Rgba{200, 80, 99, 255}));  // the opaque pixel as it was
+}
+
 TEST_P(DrawPictureTest, PicturesOfDifferentStoresStillDraw) {
   Picture* other = Picture::CreateIn(GetParam() == AppKind::Desktop ? host::StoreKind::Console
                                                                     : host::StoreKind::BitmapContext,
