@@ -1,4 +1,5 @@
 #include "PngCodec.h"
+#include "PngScratch.h"
 
 #include <libdeflate.h>
 
@@ -257,10 +258,13 @@ bool DecodeFastPng(const FastPng& png, PixelOrder order, uint8_t* out, size_t ro
   if (expected > uint64_t(SIZE_MAX / 2)) return false;
   libdeflate_decompressor* decompressor = Decompressor();
   if (decompressor == nullptr) return false;
-  std::unique_ptr<uint8_t[]> filtered(new (std::nothrow) uint8_t[size_t(expected)]);
-  if (!filtered) return false;
+  uint8_t* filtered = ScratchBuffer(size_t(expected));
+  if (filtered == nullptr) return false;
+  struct Release {
+    ~Release() { ReleaseLargeScratch(); }
+  } release;
   size_t usedIn = 0, usedOut = 0;
-  if (libdeflate_zlib_decompress_ex(decompressor, png.zlib, png.zlibLength, filtered.get(),
+  if (libdeflate_zlib_decompress_ex(decompressor, png.zlib, png.zlibLength, filtered,
                                     size_t(expected), &usedIn, &usedOut) != LIBDEFLATE_SUCCESS ||
       usedIn != png.zlibLength || usedOut != size_t(expected)) {
     return false;
@@ -269,7 +273,7 @@ bool DecodeFastPng(const FastPng& png, PixelOrder order, uint8_t* out, size_t ro
   if (!zeros) return false;
   const uint8_t* above = zeros.get();
   for (uint32_t y = 0; y < png.height; ++y) {
-    uint8_t* line = filtered.get() + size_t(y) * (lineBytes + 1);
+    uint8_t* line = filtered + size_t(y) * (lineBytes + 1);
     if (!Unfilter(line[0], line + 1, above, lineBytes, bpp)) return false;
     if (!ConvertRow(png, order, line + 1, out + size_t(y) * rowBytes)) return false;
     above = line + 1;

@@ -1,4 +1,5 @@
 #include "PngCodec.h"
+#include "PngScratch.h"
 
 #include <libdeflate.h>
 
@@ -116,7 +117,11 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
     // Buffers left uninitialised: every filtered byte is written, and of the coded buffer only
     // the pages the PNG needs are ever touched.
     const size_t filteredSize = static_cast<size_t>(filteredBytes);
-    std::unique_ptr<uint8_t[]> filtered(new uint8_t[filteredSize]);
+    uint8_t* filtered = ScratchBuffer(filteredSize);
+    if (filtered == nullptr) return EncodeResult::kOutOfMemory;
+    struct Release {
+      ~Release() { ReleaseLargeScratch(); }
+    } release;
     if (settings.filter == Filter::kNone) {
       for (uint32_t y = 0; y < height; ++y) {
         uint8_t* row = &filtered[y * stride];
@@ -165,13 +170,12 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
       at[8] = 0;  // perceptual
       at = CloseChunk(at, "sRGB", 1);
     }
-    const size_t coded = libdeflate_zlib_compress(compressor, filtered.get(), filteredSize,
+    const size_t coded = libdeflate_zlib_compress(compressor, filtered, filteredSize,
                                                   at + 8, bound);
     if (coded == 0 || coded > 0x7fffffff) {
       png->clear();
       return EncodeResult::kTooLarge;
     }
-    filtered.reset();
     at = CloseChunk(at, "IDAT", uint32_t(coded));
     at = CloseChunk(at, "IEND", 0);
     png->assign(file.get(), at);
