@@ -1,7 +1,8 @@
 // PNG coding of the stand-ins' pictures and icon members: a writer of its own (one zlib stream
-// from libdeflate) and a fast reader for the common 8-bit, non-interlaced kinds. The reader only
-// answers for files it decodes exactly as libpng's simplified reader does; everything else is
-// left to libpng by the callers, so pixels and errors stay libpng's.
+// from libdeflate, or from zlib on a few threads for large pictures) and a fast reader for the
+// common 8-bit, non-interlaced kinds. The reader only answers for files it decodes exactly as
+// libpng's simplified reader does; everything else is left to libpng by the callers, so pixels
+// and errors stay libpng's.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +22,10 @@ enum class Filter : uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth
 
 struct EncodeSettings {
   Filter filter;
-  int level;  // libdeflate's: 0 (stored) to 12
+  int level;  // libdeflate's: 0 (stored) to 12, for one stream
+  // More than 1: the rows are compressed in this many strips at once instead (StripDeflate.h),
+  // and in one stream at level only when that cannot be done.
+  unsigned strips = 1;
 };
 
 // The settings chosen by measurement for a picture of this size.

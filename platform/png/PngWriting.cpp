@@ -1,5 +1,6 @@
 #include "PngCodec.h"
 #include "PngScratch.h"
+#include "StripDeflate.h"
 
 #include <libdeflate.h>
 
@@ -96,8 +97,13 @@ libdeflate_compressor* CompressorFor(int level) {
 // 256 x 256 pixels level 6: lower levels let small pictures grow to 1.2 to 1.3 of libpng's bytes,
 // level 6 keeps every one within 1.08 of them in 0.6 of the time of zlib's level 4. Larger
 // pictures take level 4: 0.9 of the time of level 6 for 2% more bytes, within 1.04 of libpng's.
+// From 512 KB of rows (362 x 362 pixels) on, where the machine has the cores, the rows are
+// compressed in strips on up to 4 threads (StripDeflate.h): a 1024 picture in a third of the
+// time, with every real member within 1.04 of libpng's bytes.
 EncodeSettings DefaultEncodeSettings(uint32_t width, uint32_t height) {
-  return EncodeSettings{Filter::kNone, uint64_t(width) * height <= 256 * 256 ? 6 : 4};
+  const uint64_t rows = (uint64_t(width) * 4 + 1) * height;
+  return EncodeSettings{Filter::kNone, uint64_t(width) * height <= 256 * 256 ? 6 : 4,
+                        StripCountFor(size_t(std::min<uint64_t>(rows, kMaxFilteredBytes)))};
 }
 
 EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSource source,
@@ -152,7 +158,9 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
         current.swap(above);
       }
     }
-    const size_t bound = libdeflate_zlib_compress_bound(compressor, filteredSize);
+    const unsigned strips = std::min(settings.strips, kMaxStrips);
+    const size_t bound = std::max(libdeflate_zlib_compress_bound(compressor, filteredSize),
+                                  strips > 1 ? StripsBound(filteredSize, strips) : 0);
     constexpr size_t kSignature = 8, kIhdr = 12 + 13, kSrgb = 12 + 1, kChunk = 12;
     const size_t capacity = kSignature + kIhdr + (srgbChunk ? kSrgb : 0) + kChunk + bound + kChunk;
     std::unique_ptr<uint8_t[]> file(new uint8_t[capacity]);
@@ -170,8 +178,8 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
       at[8] = 0;  // perceptual
       at = CloseChunk(at, "sRGB", 1);
     }
-    const size_t coded = libdeflate_zlib_compress(compressor, filtered, filteredSize,
-                                                  at + 8, bound);
+    size_t coded = strips > 1 ? CompressInStrips(filtered, filteredSize, strips, at + 8, bound) : 0;
+    if (coded == 0) coded = libdeflate_zlib_compress(compressor, filtered, filteredSize, at + 8, bound);
     if (coded == 0 || coded > 0x7fffffff) {
       png->clear();
       return EncodeResult::kTooLarge;

@@ -1,0 +1,152 @@
+#include "StripDeflate.h"
+
+#include <libdeflate.h>
+#include <sched.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+namespace pngcodec {
+namespace {
+
+// Measured on the rows of the real 512 and 1024 members: zlib's level 5 in 4 strips codes a
+// 1024 picture in 6.2 ms (2 strips 11.3) where libdeflate's single level 4 stream takes 19.7,
+// in 0.98 to 1.04 of its bytes. zlib's level 4 is hardly faster but up to 16% larger, level 6
+// 12% slower; on one thread zlib is up to 1.8 times slower than libdeflate on noisy rows.
+constexpr int kZlibLevel = 5;
+constexpr size_t kWindow = 32768;
+// A smaller strip gains too little over its thread's start and over libdeflate's single stream:
+// 2 strips of a 300 x 300 picture take as long as libdeflate alone, of a 362 x 362 one 0.7.
+constexpr size_t kMinStripBytes = 256 * 1024;
+
+std::atomic<int> gFailThreadStartAfter{0};
+std::atomic<int> gFailCompressorAfter{0};
+
+// True when an armed counter reaches its Nth call.
+bool Injected(std::atomic<int>& counter) {
+  int n = counter.load();
+  while (n > 0) {
+    if (counter.compare_exchange_weak(n, n - 1)) return n == 1;
+  }
+  return false;
+}
+
+// Cores this process may run on (a CI machine or a pinned run may have fewer than it shows).
+unsigned UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(CPU_COUNT(&set), 1));
+  return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+struct Strip {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t primed = 0;  // bytes before data that the stream may refer back to
+  bool last = false;
+  uint8_t* out = nullptr;
+  size_t capacity = 0;
+  size_t coded = 0;  // 0: failed
+  uint32_t adler = 1;
+};
+
+// Room for one strip: zlib's bound for a stream, which also covers the sync flush's marker.
+size_t StripBound(size_t size) { return size_t(compressBound(uLong(size))) + 16; }
+
+void CompressStrip(Strip* strip) {
+  strip->adler = libdeflate_adler32(1, strip->data, strip->size);
+  z_stream z;
+  std::memset(&z, 0, sizeof z);
+  if (Injected(gFailCompressorAfter) ||
+      deflateInit2(&z, kZlibLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return;
+  }
+  bool ok = strip->primed == 0 ||
+            deflateSetDictionary(&z, strip->data - strip->primed, uInt(strip->primed)) == Z_OK;
+  z.next_in = const_cast<Bytef*>(strip->data);
+  z.avail_in = uInt(strip->size);
+  z.next_out = strip->out;
+  z.avail_out = uInt(strip->capacity);
+  if (ok) {
+    // One call: the room is enough for all of it, so the stream ends (or, for the strips before
+    // the last, is flushed to a byte boundary) in it.
+    const int status = deflate(&z, strip->last ? Z_FINISH : Z_SYNC_FLUSH);
+    ok = strip->last ? status == Z_STREAM_END : status == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+  }
+  if (ok) strip->coded = size_t(z.total_out);
+  deflateEnd(&z);
+}
+
+}  // namespace
+
+void FailStripThreadStartAfter(int n) { gFailThreadStartAfter = n; }
+void FailStripCompressorAfter(int n) { gFailCompressorAfter = n; }
+
+unsigned StripCountFor(size_t bytes) {
+  static const unsigned cores = UsableCores();
+  const size_t byBytes = bytes / kMinStripBytes;
+  const unsigned strips = unsigned(std::min<size_t>({size_t(kMaxStrips), size_t(cores), byBytes}));
+  return std::max(strips, 1u);
+}
+
+size_t StripsBound(size_t size, unsigned strips) {
+  strips = std::min(std::max(strips, 1u), kMaxStrips);
+  return 2 + StripBound(size / strips + 1) * strips + 4;
+}
+
+size_t CompressInStrips(const uint8_t* data, size_t size, unsigned strips, uint8_t* out,
+                        size_t capacity) {
+  strips = std::min(std::max(strips, 1u), kMaxStrips);
+  if (size > 0x7fffffff || capacity < StripsBound(size, strips)) return 0;
+  // Each strip codes into a room of its own; the pieces are closed up behind the header after.
+  Strip parts[kMaxStrips];
+  uint8_t* room = out + 2;
+  for (unsigned i = 0; i < strips; ++i) {
+    const size_t begin = size_t(uint64_t(size) * i / strips);
+    const size_t end = size_t(uint64_t(size) * (i + 1) / strips);
+    Strip& strip = parts[i];
+    strip.data = data + begin;
+    strip.size = end - begin;
+    strip.primed = std::min(begin, kWindow);
+    strip.last = i + 1 == strips;
+    strip.out = room;
+    strip.capacity = StripBound(strip.size);
+    room += strip.capacity;
+  }
+  std::thread threads[kMaxStrips];
+  for (unsigned i = 1; i < strips; ++i) {
+    if (Injected(gFailThreadStartAfter)) continue;
+    try {
+      threads[i] = std::thread(CompressStrip, &parts[i]);
+    } catch (const std::system_error&) {
+      // Left for the calling thread.
+    }
+  }
+  CompressStrip(&parts[0]);
+  for (unsigned i = 1; i < strips; ++i) {
+    if (threads[i].joinable()) {
+      threads[i].join();
+    } else {
+      CompressStrip(&parts[i]);
+    }
+  }
+  // zlib header: deflate with a 32 KB window, the level's class, the check bits.
+  const unsigned flags = (kZlibLevel < 2 ? 0 : kZlibLevel < 6 ? 1 : kZlibLevel == 6 ? 2 : 3) << 6;
+  out[0] = 0x78;
+  out[1] = uint8_t(flags + 31 - (0x7800 + flags) % 31);
+  uint8_t* at = out + 2;
+  uint32_t adler = 1;
+  for (unsigned i = 0; i < strips; ++i) {
+    if (parts[i].coded == 0) return 0;
+    std::memmove(at, parts[i].out, parts[i].coded);
+    at += parts[i].coded;
+    adler = uint32_t(adler32_combine(adler, parts[i].adler, z_off_t(parts[i].size)));
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) *at++ = uint8_t(adler >> shift);
+  return size_t(at - out);
+}
+
+}  // namespace pngcodec
