@@ -34,6 +34,20 @@ size_t ChannelsOf(uint8_t colorType) {
   }
 }
 
+uint32_t Load32(const uint8_t* at) {
+  uint32_t word;
+  std::memcpy(&word, at, 4);
+  return word;
+}
+
+void Store32(uint8_t* at, uint32_t word) { std::memcpy(at, &word, 4); }
+
+// Four bytewise sums modulo 256 in one word: the low seven bits of each byte added, the top
+// bits put back without their carry.
+uint32_t AddBytes(uint32_t a, uint32_t b) {
+  return ((a & 0x7f7f7f7fu) + (b & 0x7f7f7f7fu)) ^ ((a ^ b) & 0x80808080u);
+}
+
 // Undoes a row's filter in place; above is the previous row, already unfiltered (zeros above
 // the first row).
 template <size_t kBpp>
@@ -42,11 +56,23 @@ bool UnfilterRow(uint8_t filter, uint8_t* row, const uint8_t* above, size_t rowB
     case 0:
       return true;
     case 1:
+      if (kBpp == 4) {
+        // A pixel a word: each adds the one to its left, already restored.
+        uint32_t left = rowBytes >= 4 ? Load32(row) : 0;
+        for (size_t i = 4; i + 4 <= rowBytes; i += 4) {
+          left = AddBytes(Load32(row + i), left);
+          Store32(row + i, left);
+        }
+        return true;
+      }
       for (size_t i = kBpp; i < rowBytes; ++i) row[i] = uint8_t(row[i] + row[i - kBpp]);
       return true;
-    case 2:
-      for (size_t i = 0; i < rowBytes; ++i) row[i] = uint8_t(row[i] + above[i]);
+    case 2: {
+      size_t i = 0;
+      for (; i + 4 <= rowBytes; i += 4) Store32(row + i, AddBytes(Load32(row + i), Load32(above + i)));
+      for (; i < rowBytes; ++i) row[i] = uint8_t(row[i] + above[i]);
       return true;
+    }
     case 3:
       for (size_t i = 0; i < kBpp; ++i) row[i] = uint8_t(row[i] + (above[i] >> 1));
       for (size_t i = kBpp; i < rowBytes; ++i) {
@@ -93,10 +119,20 @@ bool ConvertRow(const FastPng& png, PixelOrder order, const uint8_t* row, uint8_
       if (order == PixelOrder::kRgba) {
         std::memcpy(out, row, size_t(w) * 4);
       } else {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // R, G, B, A in memory is one word whose rotation by a byte is A, R, G, B.
         for (uint32_t x = 0; x < w; ++x, row += 4, out += 4) {
-          const uint8_t r = row[0], g = row[1], b = row[2], a = row[3];
-          out[0] = a, out[1] = r, out[2] = g, out[3] = b;
+          const uint32_t rgba = Load32(row);
+          Store32(out, (rgba << 8) | (rgba >> 24));
         }
+#else
+        for (uint32_t x = 0; x < w; ++x, row += 4, out += 4) {
+          out[0] = row[3];
+          out[1] = row[0];
+          out[2] = row[1];
+          out[3] = row[2];
+        }
+#endif
       }
       return true;
     case 2:
