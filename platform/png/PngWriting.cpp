@@ -97,9 +97,9 @@ libdeflate_compressor* CompressorFor(int level) {
 // 256 x 256 pixels level 6: lower levels let small pictures grow to 1.2 to 1.3 of libpng's bytes,
 // level 6 keeps every one within 1.08 of them in 0.6 of the time of zlib's level 4. Larger
 // pictures take level 4: 0.9 of the time of level 6 for 2% more bytes, within 1.04 of libpng's.
-// From 512 KB of rows (362 x 362 pixels) on, where the machine has the cores, the rows are
+// From 256 KB of rows (256 x 256 pixels) on, where the machine has the cores, the rows are
 // compressed in strips on up to 4 threads (StripDeflate.h): a 1024 picture in a third of the
-// time, with every real member within 1.04 of libpng's bytes.
+// time, with every real member of that size within 1.06 of libpng's bytes.
 EncodeSettings DefaultEncodeSettings(uint32_t width, uint32_t height) {
   const uint64_t rows = (uint64_t(width) * 4 + 1) * height;
   return EncodeSettings{Filter::kNone, uint64_t(width) * height <= 256 * 256 ? 6 : 4,

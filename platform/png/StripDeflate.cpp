@@ -19,9 +19,10 @@ namespace {
 // 12% slower; on one thread zlib is up to 1.8 times slower than libdeflate on noisy rows.
 constexpr int kZlibLevel = 5;
 constexpr size_t kWindow = 32768;
-// A smaller strip gains too little over its thread's start and over libdeflate's single stream:
-// 2 strips of a 300 x 300 picture take as long as libdeflate alone, of a 362 x 362 one 0.7.
-constexpr size_t kMinStripBytes = 256 * 1024;
+// A smaller strip gains too little over its thread's start (0.1 to 0.3 ms on a busy machine):
+// 2 strips of a 128 x 128 picture take 1.4 times as long as one stream, of a 192 x 192 one 0.9
+// to 1.5 times, of a 256 x 256 one 0.8 (bench_png_strips).
+constexpr size_t kMinStripBytes = 128 * 1024;
 
 std::atomic<int> gFailThreadStartAfter{0};
 std::atomic<int> gFailCompressorAfter{0};

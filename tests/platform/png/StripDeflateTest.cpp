@@ -141,7 +141,7 @@ TEST(StripDeflate, PngFilesInStripsReadBackInLibpng) {
     pngcodec::Channels channels;
   };
   // Around the size where strips start, uneven rows, and a picture whose rows cut unevenly.
-  for (const Case c : {Case{362, 362, pngcodec::Channels::kRgba}, Case{363, 361, pngcodec::Channels::kRgba},
+  for (const Case c : {Case{256, 256, pngcodec::Channels::kRgba}, Case{257, 255, pngcodec::Channels::kRgba},
                        Case{512, 512, pngcodec::Channels::kRgba}, Case{517, 339, pngcodec::Channels::kRgb},
                        Case{1, 32767, pngcodec::Channels::kRgb}}) {
     Picture picture{c.width, c.height, c.channels, Sample(size_t(c.width) * c.height * size_t(c.channels))};
@@ -176,7 +176,7 @@ TEST(StripDeflate, PngWriterFallsBackToOneStreamWhenStripsCannotBeCoded) {
 }
 
 TEST(StripDeflate, OnlyPicturesLargeEnoughAreCut) {
-  EXPECT_EQ(pngcodec::StripCountFor((256 * 4 + 1) * 256), 1u);
+  EXPECT_EQ(pngcodec::StripCountFor((192 * 4 + 1) * 192), 1u);
   const unsigned large = pngcodec::StripCountFor((1024 * 4 + 1) * 1024);
   EXPECT_GE(large, 1u);
   EXPECT_LE(large, pngcodec::kMaxStrips);
