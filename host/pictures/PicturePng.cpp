@@ -5,6 +5,7 @@
 #include "platform/png/PngCodec.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -126,6 +127,10 @@ Picture* LoadPicturePng(const std::string& path, PngAlpha alpha, std::string* er
 
 namespace {
 
+static_assert(sizeof(Rgba) == 4 && offsetof(Rgba, r) == 0 && offsetof(Rgba, g) == 1 &&
+                  offsetof(Rgba, b) == 2 && offsetof(Rgba, a) == 3,
+              "a row of Rgba is the PNG's RGBA bytes");
+
 struct RowSource {
   const Picture* picture;
   bool alpha;
@@ -136,12 +141,19 @@ struct RowSource {
 void PngRow(void* context, uint32_t y, uint8_t* out) {
   auto* source = static_cast<RowSource*>(context);
   const int32_t w = source->picture->width();
-  source->picture->CompositedRow(0, int32_t(y), w, source->row.data());
-  for (const Rgba& p : source->row) {
-    *out++ = p.r;
-    *out++ = p.g;
-    *out++ = p.b;
-    if (source->alpha) *out++ = p.a;
+  Rgba* row = source->row.data();
+  source->picture->CompositedRow(0, int32_t(y), w, row);
+  // RGBA is the row's own byte order. The count and the row pointer are locals: a store through
+  // out, a byte pointer, could otherwise change the source's fields for all the compiler knows.
+  const size_t n = source->row.size();
+  if (source->alpha) {
+    std::memcpy(out, row, n * sizeof(Rgba));
+    return;
+  }
+  for (size_t i = 0; i < n; ++i, out += 3) {
+    out[0] = row[i].r;
+    out[1] = row[i].g;
+    out[2] = row[i].b;
   }
 }
 
