@@ -150,6 +150,16 @@ Picture* Picture::Mask(bool create) {
   return mask_;
 }
 
+bool Picture::UseAsMask(Picture* mask) {
+  if (mask == nullptr || mask == this || mask_ != nullptr || hasAlpha_ || mask->hasAlpha_ ||
+      mask->mask_ != nullptr || mask->width_ != width_ || mask->height_ != height_) {
+    return false;
+  }
+  mask->HostRetain();
+  mask_ = mask;
+  return true;
+}
+
 uint8_t Picture::MaskLevel(int32_t x, int32_t y) const {
   return mask_ == nullptr ? 0 : mask_->Pixel(x, y).r;
 }

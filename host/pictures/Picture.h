@@ -53,6 +53,10 @@ class Picture : public Object {
   // its own reference; the caller gets none.
   Picture* Mask(bool create);
   Picture* mask() const { return mask_; }
+  // Takes mask (its own reference) as the mask of a picture that has neither alpha nor a mask
+  // yet, instead of a copy of its levels; false, and nothing taken, unless mask is another
+  // picture of the same size without alpha or a mask of its own.
+  bool UseAsMask(Picture* mask);
   // Gray level 0..255 of the mask at (x, y): 0 (opaque) without a mask.
   uint8_t MaskLevel(int32_t x, int32_t y) const;
   // The pixels as drawn: the mask, and the alpha channel, merged into their alpha.

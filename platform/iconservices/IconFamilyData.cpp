@@ -34,6 +34,15 @@ OSErr ReplaceHandleContents(Handle h, const uint8_t* bytes, size_t length) {
   return noErr;
 }
 
+// Gives the handle the decoded bytes: noErr, memLockedErr for a locked handle (the bytes stay
+// with decoded) or memFullErr.
+OSErr AdoptDecoded(Handle h, DecodedBytes* decoded) {
+  char* bytes = reinterpret_cast<char*>(decoded->data());
+  const OSErr status = platform::AdoptHandleData(h, bytes, Size(decoded->size()));
+  if (status == noErr) decoded->Release();
+  return status;
+}
+
 // One element of the family being written.
 struct Piece {
   OSType type;
@@ -105,6 +114,12 @@ OSErr GetIconFamilyData(IconFamilyHandle family, OSType type, Handle memberData)
   const OSErr status =
       ReadFamilyMember(familySize > 0 ? BytesOf(family) : nullptr, familySize, type, &member);
   if (status != noErr) return status;
+  if (member.decoded.data() != nullptr && member.bytes == member.decoded.data() &&
+      member.length <= size_t(std::numeric_limits<Size>::max())) {
+    // Decoded bytes become the handle's storage as they are; a locked handle gets a copy.
+    const OSErr adopted = AdoptDecoded(memberData, &member.decoded);
+    if (adopted != memLockedErr) return adopted;
+  }
   return ReplaceHandleContents(memberData, member.bytes, member.length);
 }
 

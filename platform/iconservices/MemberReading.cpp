@@ -48,7 +48,8 @@ OSErr ReadPixels32(const MemberInfo& info, PayloadCoding coding, const uint8_t* 
     return noErr;
   }
   const size_t pixelCount = size_t(info.pixels) * size_t(info.pixels);
-  member->decoded.assign(info.length, 0);
+  // A PNG decoded whole writes every byte; the other decoders may leave some untouched.
+  if (!member->decoded.Allocate(info.length, coding != PayloadCoding::kPng)) return memFullErr;
   uint8_t* out = member->decoded.data();
   OSErr status = paramErr;
   switch (coding) {
@@ -73,7 +74,7 @@ OSErr ReadPixels32(const MemberInfo& info, PayloadCoding coding, const uint8_t* 
   if (status != noErr) {
     // Raw pixels may happen to begin like a coded payload.
     if (length != info.length) return status;
-    member->decoded.clear();
+    member->decoded.Clear();
     AnswerStored(payload, length, member);
     return noErr;
   }
@@ -90,8 +91,9 @@ OSErr ReadMask8(const MemberInfo& info, PayloadCoding coding, const uint8_t* pay
     std::vector<uint8_t> argb(pixelCount * 4);
     const OSErr status = DecodeImage(coding, payload, length, info.pixels, argb.data());
     if (status == noErr) {
-      member->decoded.resize(pixelCount);
-      for (size_t i = 0; i < pixelCount; ++i) member->decoded[i] = argb[i * 4];
+      if (!member->decoded.Allocate(pixelCount, false)) return memFullErr;
+      uint8_t* levels = member->decoded.data();
+      for (size_t i = 0; i < pixelCount; ++i) levels[i] = argb[i * 4];
       return AnswerDecoded(member);
     }
     if (status == memFullErr || length != info.length) return status;
@@ -107,10 +109,11 @@ OSErr ReadNestedFamily(const uint8_t* payload, size_t length, MemberBytes* membe
     return noErr;
   }
   if (length > 0xFFFFFFFFu - kElementHeaderSize) return paramErr;
-  member->decoded.resize(kElementHeaderSize + length);
-  WriteBigEndian32(member->decoded.data(), kIconFamilyType);
-  WriteBigEndian32(member->decoded.data() + 4, uint32_t(kElementHeaderSize + length));
-  if (length > 0) std::copy(payload, payload + length, member->decoded.begin() + kElementHeaderSize);
+  if (!member->decoded.Allocate(kElementHeaderSize + length, false)) return memFullErr;
+  uint8_t* nested = member->decoded.data();
+  WriteBigEndian32(nested, kIconFamilyType);
+  WriteBigEndian32(nested + 4, uint32_t(kElementHeaderSize + length));
+  if (length > 0) std::copy(payload, payload + length, nested + kElementHeaderSize);
   return AnswerDecoded(member);
 }
 

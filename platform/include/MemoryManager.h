@@ -30,6 +30,11 @@ namespace platform {
 long LiveHandleCount();
 // True when h is a handle that is currently allocated.
 bool IsLiveHandle(Handle h);
+// Gives an unlocked handle the block data (from malloc, at least size + 1 bytes) as its
+// contents, freeing what it had; the handle owns data from then on. On any other answer than
+// noErr (memLockedErr for a locked handle, memFullErr for an injected failure when it grows,
+// the errors of a dead handle) data stays the caller's and the handle is untouched.
+OSErr AdoptHandleData(Handle h, char* data, Size size);
 // Makes the Nth following allocation (1 = the next one) fail with memFullErr; 0 disarms.
 void FailHandleAllocationAfter(int n);
 }  // namespace platform

@@ -187,6 +187,20 @@ OSErr MemError(void) { return gMemError; }
 
 namespace platform {
 
+OSErr AdoptHandleData(Handle h, char* data, Size size) {
+  Block* block = Lookup(h);
+  if (block == nullptr) return MemError();
+  if (data == nullptr || size < 0) return Report(paramErr);
+  // Taking new storage moves the block, which a locked handle forbids.
+  if (block->state & kHandleLockedBit) return Report(memLockedErr);
+  // Growing counts as an allocation, as SetHandleSize's does.
+  if (size > block->capacity && InjectedFailure()) return Report(memFullErr);
+  std::free(block->data);
+  block->data = data;
+  block->size = block->capacity = size;
+  return Report(noErr);
+}
+
 long LiveHandleCount() { return long(LiveBlocks().size()); }
 
 bool IsLiveHandle(Handle h) {

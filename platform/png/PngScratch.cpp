@@ -26,9 +26,12 @@ uint8_t* ScratchBuffer(size_t size) {
   if (scratch.size < size) {
     scratch.bytes.reset();
     scratch.size = 0;
-    scratch.bytes.reset(new (std::nothrow) uint8_t[size]);
+    // Made at the kept size from the first use: the pages a small picture leaves untouched cost
+    // nothing, and the buffer is not moved (and faulted in again elsewhere) as pictures grow.
+    const size_t made = size < kKeptBytes ? kKeptBytes : size;
+    scratch.bytes.reset(new (std::nothrow) uint8_t[made]);
     if (!scratch.bytes) return nullptr;
-    scratch.size = size;
+    scratch.size = made;
   }
   return scratch.bytes.get();
 }

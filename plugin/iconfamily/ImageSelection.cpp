@@ -97,6 +97,15 @@ bool OpenNewPicture(PictureWriter& writer, int32_t size) {
   return opened;
 }
 
+// Opens a writer on the own mask of a picture, made for it when it has none.
+bool OpenOwnMask(PictureWriter& writer, REALpicture picture) {
+  REALpicture ownMask = picture == nullptr ? nullptr : REALGetPictureMask(picture, true);
+  if (ownMask == nullptr) return false;
+  const bool opened = writer.GetPictureEditor(ownMask, false, true);
+  REALUnlockObject(ownMask);
+  return opened;
+}
+
 // Writes the A, R, G, B pixels of an alpha member: colours unchanged into the image, grey
 // 255 - alpha into the mask.
 void DecodeAlphaPixels(const unsigned char* source, int32_t size, PictureWriter* image,
@@ -121,10 +130,11 @@ void Choose(IconFamilyClassData* data, int32_t width, REALpicture* image, REALpi
   SelectImageAndMaskSmaller(data, width, image, mask);
 }
 
-}  // namespace
-
-bool GetIconImageInternal(IconFamilyClassData* data, int32_t size, REALpicture* image,
-                          REALpicture* mask) {
+// The alpha member of a size: its colours into a new *image and its alpha as grey levels into
+// a new *mask, or, with maskInImage, into the image's own mask, which then needs no picture of
+// its own drawn into it.
+bool DecodeAlphaMember(IconFamilyClassData* data, int32_t size, REALpicture* image,
+                       REALpicture* mask, bool maskInImage) {
   ClearSlot(mask);
   ClearSlot(image);
   if (data == nullptr) return false;
@@ -149,12 +159,15 @@ bool GetIconImageInternal(IconFamilyClassData* data, int32_t size, REALpicture* 
   if (image != nullptr || mask != nullptr) {
     PictureWriter imageWriter;
     PictureWriter maskWriter;
+    const bool wantsMask = mask != nullptr || (maskInImage && image != nullptr);
     const bool ready = (image == nullptr || OpenNewPicture(imageWriter, size)) &&
-                       (mask == nullptr || OpenNewPicture(maskWriter, size));
+                       (mask == nullptr || OpenNewPicture(maskWriter, size)) &&
+                       (mask != nullptr || !wantsMask ||
+                        OpenOwnMask(maskWriter, imageWriter.picture));
     if (ready) {
       DecodeAlphaPixels(reinterpret_cast<const unsigned char*>(*bytes), size,
                         image != nullptr ? &imageWriter : nullptr,
-                        mask != nullptr ? &maskWriter : nullptr);
+                        wantsMask ? &maskWriter : nullptr);
       if (mask != nullptr) *mask = maskWriter.RenderPictureWriter();
       if (image != nullptr) *image = imageWriter.RenderPictureWriter();
       decoded = true;
@@ -164,6 +177,13 @@ bool GetIconImageInternal(IconFamilyClassData* data, int32_t size, REALpicture* 
   HUnlock(bytes);
   DisposeHandle(bytes);
   return decoded;
+}
+
+}  // namespace
+
+bool GetIconImageInternal(IconFamilyClassData* data, int32_t size, REALpicture* image,
+                          REALpicture* mask) {
+  return DecodeAlphaMember(data, size, image, mask, false);
 }
 
 bool SelectImageAndMaskExactSize(IconFamilyClassData* data, int32_t size, REALpicture* image,
@@ -209,6 +229,12 @@ REALpicture FamilyIconAtWidth(REALobject object, int32_t width) {
   if (data == nullptr || data->handle == nullptr) return nullptr;
   REALpicture image = nullptr;
   REALpicture mask = nullptr;
+  // An alpha member of the very width gives its mask straight into the picture's own.
+  const SizePreference* exact = FindPreference(width);
+  if (exact != nullptr && exact->alpha != AlphaUse::kNever &&
+      DecodeAlphaMember(data, width, &image, nullptr, true)) {
+    return image;
+  }
   Choose(data, width, &image, &mask);
 
   REALpicture picture = FixSize(image, width);

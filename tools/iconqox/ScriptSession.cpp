@@ -117,11 +117,14 @@ std::string PictureSize(const host::Value& picture) {
 
 bool MergeMask(const host::Value& picture, const host::Value& mask) {
   host::Picture* image = picture.as<host::Picture>();
-  const host::Picture* grey = mask.as<host::Picture>();
+  host::Picture* grey = mask.as<host::Picture>();
   if (image == nullptr || grey == nullptr || image->width() != grey->width() ||
       image->height() != grey->height()) {
     return false;
   }
+  // Only a mask's red levels are read, so a grey picture without alpha serves as the mask as
+  // it is, without a mask picture of the image's own filled and then copied into.
+  if (image->UseAsMask(grey)) return true;
   host::Picture* imageMask = image->hasAlpha() ? nullptr : image->Mask(true);
   if (!image->hasAlpha() && imageMask == nullptr) return false;
   const int32_t width = image->width();

@@ -269,6 +269,36 @@ TEST_F(HostPictureTest, MaskIsMadeBlackOnFirstUseAndBelongsToItsPicture) {
   Release(withAlpha->handle());
 }
 
+// A grey picture taken as the mask is shared, not copied: the picture composites with its
+// levels and keeps it alive; anything but another picture of the same size without alpha or a
+// mask of its own is refused and leaves both as they were.
+TEST_F(HostPictureTest, AGreyPictureOfTheSameSizeIsTakenAsTheMaskAndOthersAreRefused) {
+  REALpicture p = NewPicture(2, 1);
+  REALpicture grey = NewPicture(2, 1);
+  REALpicture small = NewPicture(1, 1);
+  Picture* withAlpha = Picture::Create(2, 1, true);
+  Pic(grey)->SetPixel(0, 0, Rgba{255, 255, 255, 255});
+  Pic(grey)->SetPixel(1, 0, Rgba{64, 64, 64, 255});
+
+  EXPECT_FALSE(Pic(p)->UseAsMask(nullptr));
+  EXPECT_FALSE(Pic(p)->UseAsMask(Pic(p)));
+  EXPECT_FALSE(Pic(p)->UseAsMask(Pic(small)));
+  EXPECT_FALSE(Pic(p)->UseAsMask(withAlpha));
+  EXPECT_FALSE(withAlpha->UseAsMask(Pic(grey)));
+  EXPECT_EQ(Pic(p)->mask(), nullptr);
+
+  ASSERT_TRUE(Pic(p)->UseAsMask(Pic(grey)));
+  EXPECT_EQ(Pic(p)->mask(), Pic(grey));
+  EXPECT_FALSE(Pic(p)->UseAsMask(Pic(grey))) << "a picture keeps the mask it has";
+  EXPECT_FALSE(Pic(grey)->UseAsMask(Pic(small))) << "sizes differ";
+  Release(grey);  // the picture still holds it
+  EXPECT_EQ(Pic(p)->Composited(0, 0).a, 0);
+  EXPECT_EQ(Pic(p)->Composited(1, 0).a, 191);
+  Release(p);  // frees the mask with it (the fixture checks)
+  Release(small);
+  Release(withAlpha->handle());
+}
+
 TEST_F(HostPictureTest, GraphicsAnswerTheExactDrawPictureDeclarationOnly) {
   auto graphicsOf = EntryPoint<hostapi::pluginPictureGraphicsGetter>("pluginPictureGraphicsGetter");
   auto load = EntryPoint<hostapi::REALLoadObjectMethod>("REALLoadObjectMethod");

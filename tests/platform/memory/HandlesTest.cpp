@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -256,6 +257,42 @@ TEST_F(Handles, InjectedAllocationFailureLeavesEverythingAsItWas) {
 
   EXPECT_EQ(platform::LiveHandleCount(), live);
   DisposeHandle(h);
+}
+
+// Adopted storage replaces the contents without a copy; a locked handle, an injected failure
+// and bad arguments leave both the handle and the caller's block as they were.
+TEST_F(Handles, AdoptedStorageBecomesTheContentsUnlessTheHandleIsLockedOrTheAllocationFails) {
+  const std::vector<char> old = Pattern(16);
+  Handle h = HandleOf(old);
+  ASSERT_NE(h, nullptr);
+  const std::vector<char> fresh = Pattern(4096);
+  auto* block = static_cast<char*>(std::malloc(fresh.size() + 1));
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, fresh.data(), fresh.size());
+
+  HLock(h);
+  EXPECT_EQ(platform::AdoptHandleData(h, block, Size(fresh.size())), memLockedErr);
+  EXPECT_EQ(MemError(), memLockedErr);
+  EXPECT_EQ(Bytes(h), old);
+  HUnlock(h);
+  platform::FailHandleAllocationAfter(1);
+  EXPECT_EQ(platform::AdoptHandleData(h, block, Size(fresh.size())), memFullErr);
+  EXPECT_EQ(Bytes(h), old);
+  EXPECT_EQ(platform::AdoptHandleData(h, nullptr, 4), paramErr);
+  EXPECT_EQ(platform::AdoptHandleData(h, block, -1), paramErr);
+  EXPECT_EQ(platform::AdoptHandleData(nullptr, block, 4), nilHandleErr);
+  EXPECT_EQ(Bytes(h), old);
+
+  EXPECT_EQ(platform::AdoptHandleData(h, block, Size(fresh.size())), noErr);
+  EXPECT_EQ(*h, block);
+  EXPECT_EQ(Bytes(h), fresh);
+  SetHandleSize(h, 100);
+  EXPECT_EQ(MemError(), noErr);
+  EXPECT_EQ(*h, block) << "shrinking stays in the adopted block";
+  SetHandleSize(h, 8192);
+  EXPECT_EQ(MemError(), noErr);
+  EXPECT_EQ(std::memcmp(*h, fresh.data(), 100), 0);
+  DisposeHandle(h);  // frees the adopted block too (the leak checks of the sanitised build)
 }
 
 }  // namespace
