@@ -126,7 +126,10 @@ bool StoreDerivedMembers(ScriptSession& session, const host::Value& family,
       report << "(no " << size << " x " << size << ": " << png << " is smaller)\n";
       continue;
     }
-    const Pixels scaled = size == source.side ? source : AverageDown(source, size);
+    // The source itself at its own size, not a copy of it.
+    Pixels averaged;
+    if (size != source.side) averaged = AverageDown(source, size);
+    const Pixels& scaled = size == source.side ? source : averaged;
     const host::Value image = NewPicture(scaled, false), mask = NewPicture(scaled, true);
     if (image.isNil() || mask.isNil()) {
       *error = "no memory for a " + std::to_string(size) + " x " + std::to_string(size) + " picture";
