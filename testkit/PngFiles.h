@@ -97,6 +97,27 @@ inline Bytes LibpngFile(int width, int height, const PngOptions& o) {
   return out;
 }
 
+// libpng's defaults for 8-bit RGB (channels 3) or RGBA (4) rows, width * channels bytes each:
+// every filter tried per row, zlib's level 6. What the stand-ins' writer is measured against.
+inline Bytes LibpngDefaultFile(uint32_t width, uint32_t height, int channels, const uint8_t* rows) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, &AppendPngBytes, nullptr);
+  png_set_IHDR(png, info, width, height, 8, channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const size_t rowBytes = size_t(width) * size_t(channels);
+  for (uint32_t y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(rows + y * rowBytes));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
 // libpng's simplified reader: false when it refuses the file.
 inline bool LibpngPixels(const Bytes& file, bool argb, uint32_t* width, uint32_t* height, Bytes* pixels) {
   png_image image;

@@ -16,9 +16,13 @@ constexpr uint32_t kMaxSide = 32767;
 
 enum class Channels : uint8_t { kRgb = 3, kRgba = 4 };
 
-// The PNG row filter every row gets, or kAdaptive: per row the one whose bytes sum smallest as
-// signed values (libpng's heuristic).
-enum class Filter : uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4, kAdaptive = 5 };
+// The PNG row filter every row gets, or a choice per row of the filter whose bytes sum smallest
+// as signed values: kAdaptive among all five (libpng's heuristic), kNoneOrUp between those two,
+// kNoneSubUp and kNoneSubUpPaeth among those.
+enum class Filter : uint8_t {
+  kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4, kAdaptive = 5, kNoneOrUp = 6,
+  kNoneSubUp = 7, kNoneSubUpPaeth = 8
+};
 
 struct EncodeSettings {
   Filter filter;
@@ -26,6 +30,8 @@ struct EncodeSettings {
   // More than 1: the rows are compressed in this many strips at once instead (StripDeflate.h),
   // and in one stream at level only when that cannot be done.
   unsigned strips = 1;
+  // A choice per row judges the row by every this many pixels (from the first), not by all.
+  unsigned sampleEvery = 1;
 };
 
 // The settings chosen by measurement for a picture of this size.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <stdexcept>
 
 namespace pngcodec {
@@ -33,11 +34,12 @@ uint8_t* CloseChunk(uint8_t* chunk, const char* type, uint32_t dataLength) {
   return chunk + 12 + dataLength;
 }
 
-uint8_t PaethPredictor(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return uint8_t(a);
-  return uint8_t(pb <= pc ? b : c);
+// The neighbour nearest to left + above - corner, left first on a tie, then above; chosen
+// without branches, which guess badly on pictures.
+inline int PaethPredictor(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  const int bOrC = pb <= pc ? b : c;
+  return pa <= std::min(pb, pc) ? a : bOrC;
 }
 
 // Row filtered with one filter into out (rowBytes bytes, no filter byte).
@@ -62,18 +64,87 @@ void FilterRow(Filter filter, const uint8_t* row, const uint8_t* above, size_t r
         out[i] = uint8_t(row[i] - PaethPredictor(left, above[i], corner));
       }
       return;
-    case Filter::kNone:
-    case Filter::kAdaptive:
+    default:
       std::memcpy(out, row, rowBytes);
       return;
   }
 }
 
-// How far a filtered row is from zero, bytes taken as signed: smaller deflates better.
-uint64_t SignedSum(const uint8_t* bytes, size_t count) {
-  uint64_t sum = 0;
-  for (size_t i = 0; i < count; ++i) sum += uint64_t(bytes[i] < 128 ? bytes[i] : 256 - bytes[i]);
-  return sum;
+// How far a filtered byte is from zero, taken as signed: rows that sum smaller deflate better.
+inline uint32_t Magnitude(int difference) {
+  const int v = int8_t(uint8_t(difference));
+  return uint32_t(v < 0 ? -v : v);
+}
+
+// Each candidate filter's sum over a row (a row's sums stay below 32767 * 4 * 128).
+struct RowSums {
+  uint32_t none = 0, sub = 0, up = 0, average = 0, paeth = 0;
+};
+
+template <bool kSub, bool kAverage, bool kPaeth>
+void SumRow(const uint8_t* row, const uint8_t* above, size_t rowBytes, size_t bpp, size_t every,
+            RowSums* sums) {
+  uint32_t none = 0, sub = 0, up = 0, average = 0, paeth = 0;
+  // The first pixel has nothing on its left: left and corner are 0.
+  const size_t first = std::min(bpp, rowBytes);
+  for (size_t i = 0; i < first; ++i) {
+    const int x = row[i], b = above[i];
+    none += Magnitude(x);
+    up += Magnitude(x - b);
+    if (kSub) sub += Magnitude(x);
+    if (kAverage) average += Magnitude(x - (b >> 1));
+    if (kPaeth) paeth += Magnitude(x - b);
+  }
+  // Then every'th pixel (rows are whole pixels).
+  for (size_t pixel = first; pixel < rowBytes; pixel += every * bpp) {
+    for (size_t i = pixel; i < pixel + bpp; ++i) {
+      const int x = row[i], b = above[i], a = row[i - bpp], c = above[i - bpp];
+      none += Magnitude(x);
+      up += Magnitude(x - b);
+      if (kSub) sub += Magnitude(x - a);
+      if (kAverage) average += Magnitude(x - ((a + b) >> 1));
+      if (kPaeth) paeth += Magnitude(x - PaethPredictor(a, b, c));
+    }
+  }
+  *sums = RowSums{none, sub, up, average, paeth};
+}
+
+// The filter among the candidates of choice whose bytes of row sum smallest, the earlier on a
+// tie; the candidates' sums are taken in one pass over the row, nothing written.
+Filter ChooseFilter(Filter choice, const uint8_t* row, const uint8_t* above, size_t rowBytes,
+                    size_t bpp, size_t every) {
+  RowSums sums;
+  constexpr uint32_t kOut = ~0u;
+  switch (choice) {
+    case Filter::kNoneOrUp:
+      SumRow<false, false, false>(row, above, rowBytes, bpp, every, &sums);
+      sums.sub = sums.average = sums.paeth = kOut;
+      break;
+    case Filter::kNoneSubUp:
+      SumRow<true, false, false>(row, above, rowBytes, bpp, every, &sums);
+      sums.average = sums.paeth = kOut;
+      break;
+    case Filter::kNoneSubUpPaeth:
+      SumRow<true, false, true>(row, above, rowBytes, bpp, every, &sums);
+      sums.average = kOut;
+      break;
+    default:
+      SumRow<true, true, true>(row, above, rowBytes, bpp, every, &sums);
+      break;
+  }
+  Filter chosen = Filter::kNone;
+  uint32_t best = sums.none;
+  const std::pair<Filter, uint32_t> candidates[] = {{Filter::kSub, sums.sub},
+                                                    {Filter::kUp, sums.up},
+                                                    {Filter::kAverage, sums.average},
+                                                    {Filter::kPaeth, sums.paeth}};
+  for (const auto& candidate : candidates) {
+    if (candidate.second < best) {
+      best = candidate.second;
+      chosen = candidate.first;
+    }
+  }
+  return chosen;
 }
 
 struct CompressorDeleter {
@@ -90,20 +161,24 @@ libdeflate_compressor* CompressorFor(int level) {
 
 }  // namespace
 
-// Measured on every PNG `iconqox members --out` writes from the real icon files and on the drawn
-// sample pictures, against libpng's defaults (every filter tried per row, zlib level 6): rows
-// left unfiltered give the smallest files at every level (flat and clear areas deflate best as
-// they are) and take the least time; libpng's per-row choice takes three times as long. Up to
-// 256 x 256 pixels level 6: lower levels let small pictures grow to 1.2 to 1.3 of libpng's bytes,
-// level 6 keeps every one within 1.08 of them in 0.6 of the time of zlib's level 4. Larger
-// pictures take level 4: 0.9 of the time of level 6 for 2% more bytes, within 1.04 of libpng's.
-// From 256 KB of rows (256 x 256 pixels) on, where the machine has the cores, the rows are
-// compressed in strips on up to 4 threads (StripDeflate.h): a 1024 picture in a third of the
-// time, with every real member of that size within 1.06 of libpng's bytes.
+// Measured (bench/png_filters.cpp) on the 365 PNGs the tool writes from the real icon files
+// (members, renders at 16 to 1024 pixels as icon, image and mask, sheets, conversions, make
+// --from round trips and their PNG members) and on the drawn sample pictures, against libpng's
+// defaults (every filter tried per row, zlib level 6). Unfiltered rows are small for the real
+// members but not for upscaled pictures: 1.83 of libpng's bytes in all, 3.4 for one file. Up for
+// every row, or a choice per row between None and Up or among None, Sub and Up, all leave some
+// file 1.14 to 1.54 of libpng's (drawn masks, sheets); judging wide rows by a sample of their
+// pixels lets sheets grow to 1.15. A choice per row among None, Sub, Up and Paeth by the rows'
+// signed sums keeps every file within 1.084 of libpng's (1.007 in all) in about half libpng's
+// time; Average adds nothing to it. Level 6 for one stream: lower levels let small pictures grow
+// to 1.2 to 1.3 of libpng's bytes, and filtered smooth pictures of 300 x 300 to 1.75 at level 4.
+// From 256 KB of rows (256 x 256 pixels) on, where the machine has the cores, the filtered rows
+// are compressed in strips on up to 4 threads (StripDeflate.h): a 1024 picture in a third of
+// the time.
 EncodeSettings DefaultEncodeSettings(uint32_t width, uint32_t height) {
   const uint64_t rows = (uint64_t(width) * 4 + 1) * height;
-  return EncodeSettings{Filter::kNone, uint64_t(width) * height <= 256 * 256 ? 6 : 4,
-                        StripCountFor(size_t(std::min<uint64_t>(rows, kMaxFilteredBytes)))};
+  return EncodeSettings{Filter::kNoneSubUpPaeth, 6,
+                        StripCountFor(size_t(std::min<uint64_t>(rows, kMaxFilteredBytes))), 1};
 }
 
 EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSource source,
@@ -136,22 +211,14 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
       }
     } else {
       // The unfiltered row and the one above it; the row above the first is zeros.
-      std::vector<uint8_t> current(rowBytes), above(rowBytes, 0), trial(rowBytes);
+      std::vector<uint8_t> current(rowBytes), above(rowBytes, 0);
+      const size_t every = std::max(settings.sampleEvery, 1u);
       for (uint32_t y = 0; y < height; ++y) {
         source(context, y, current.data());
         uint8_t* row = &filtered[y * stride];
         Filter chosen = settings.filter;
-        if (chosen == Filter::kAdaptive) {
-          chosen = Filter::kNone;
-          uint64_t best = SignedSum(current.data(), rowBytes);
-          for (Filter f : {Filter::kSub, Filter::kUp, Filter::kAverage, Filter::kPaeth}) {
-            FilterRow(f, current.data(), above.data(), rowBytes, bpp, trial.data());
-            const uint64_t sum = SignedSum(trial.data(), rowBytes);
-            if (sum < best) {
-              best = sum;
-              chosen = f;
-            }
-          }
+        if (chosen >= Filter::kAdaptive) {
+          chosen = ChooseFilter(chosen, current.data(), above.data(), rowBytes, bpp, every);
         }
         row[0] = uint8_t(chosen);
         FilterRow(chosen, current.data(), above.data(), rowBytes, bpp, row + 1);

@@ -170,13 +170,14 @@ TEST(PngWriter, EveryFilterAndLevelReadsBackInLibpng) {
       for (size_t i = 0; i < picture.bytes.size(); ++i) picture.bytes[i] = uint8_t(i < 40 ? 0 : i * 31 / 7);
       for (const auto filter : {pngcodec::Filter::kNone, pngcodec::Filter::kSub, pngcodec::Filter::kUp,
                                 pngcodec::Filter::kAverage, pngcodec::Filter::kPaeth,
-                                pngcodec::Filter::kAdaptive}) {
+                                pngcodec::Filter::kAdaptive, pngcodec::Filter::kNoneOrUp,
+                                pngcodec::Filter::kNoneSubUp, pngcodec::Filter::kNoneSubUpPaeth}) {
         for (const int level : {0, 1, 6, 12}) {
           SCOPED_TRACE("channels " + std::to_string(int(channels)) + " side " + std::to_string(side) +
                        " filter " + std::to_string(int(filter)) + " level " + std::to_string(level));
           Bytes png;
           ASSERT_EQ(pngcodec::EncodePng(picture.width, picture.height, channels, &PictureRow, &picture,
-                                        {filter, level}, level == 6, &png),
+                                        {filter, level, 1, level == 1 ? 3u : 1u}, level == 6, &png),
                     pngcodec::EncodeResult::kEncoded);
           uint32_t w = 0, h = 0;
           Bytes rgba;
@@ -198,6 +199,53 @@ TEST(PngWriter, EveryFilterAndLevelReadsBackInLibpng) {
         }
       }
     }
+  }
+}
+
+// A small smooth picture scaled up (linear steps between its pixels), with a clear corner:
+// unfiltered rows repeat nothing deflate can find, so only a filter keeps such a file small.
+Picture UpscaledGradient(uint32_t side, uint32_t scale) {
+  Picture picture{side, side, pngcodec::Channels::kRgba, Bytes(size_t(side) * side * 4)};
+  auto source = [](double x, double y, int channel) {
+    return channel == 0 ? 40 + 5 * x : channel == 1 ? 200 - 3 * y : channel == 2 ? 90 + 2 * (x + y) : 255;
+  };
+  for (uint32_t y = 0; y < side; ++y) {
+    for (uint32_t x = 0; x < side; ++x) {
+      const double sx = double(x) / scale, sy = double(y) / scale;
+      const bool clear = x + y < side / 4;
+      for (int c = 0; c < 4; ++c) {
+        picture.bytes[(size_t(y) * side + x) * 4 + size_t(c)] = clear ? 0 : uint8_t(source(sx, sy, c));
+      }
+    }
+  }
+  return picture;
+}
+
+TEST(PngWriter, UpscaledGradientsStayWithinATenthOfLibpngsDefaults) {
+  // Coded in one stream: up to 256 x 256 pixels and above it.
+  for (const uint32_t side : {128u, 300u}) {
+    SCOPED_TRACE("side " + std::to_string(side));
+    const Picture picture = UpscaledGradient(side, side / 32);
+    const Bytes reference =
+        icnstest::LibpngDefaultFile(side, side, 4, picture.bytes.data());
+    ASSERT_FALSE(reference.empty());
+    Bytes png, unfiltered;
+    ASSERT_EQ(pngcodec::EncodePng(side, side, picture.channels, &PictureRow, const_cast<Picture*>(&picture),
+                                  pngcodec::DefaultEncodeSettings(side, side), false, &png),
+              pngcodec::EncodeResult::kEncoded);
+    EXPECT_LE(double(png.size()), 1.10 * double(reference.size()))
+        << png.size() << " bytes against libpng's " << reference.size();
+    uint32_t w = 0, h = 0;
+    Bytes rgba;
+    ASSERT_TRUE(LibpngPixels(png, false, &w, &h, &rgba));
+    EXPECT_TRUE(rgba == picture.bytes);
+    // The picture is one that unfiltered rows code badly.
+    pngcodec::EncodeSettings none = pngcodec::DefaultEncodeSettings(side, side);
+    none.filter = pngcodec::Filter::kNone;
+    ASSERT_EQ(pngcodec::EncodePng(side, side, picture.channels, &PictureRow, const_cast<Picture*>(&picture),
+                                  none, false, &unfiltered),
+              pngcodec::EncodeResult::kEncoded);
+    EXPECT_GT(double(unfiltered.size()), 1.5 * double(reference.size()));
   }
 }
 
