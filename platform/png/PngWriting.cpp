@@ -11,6 +11,8 @@
 #include <new>
 #include <utility>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace pngcodec {
 namespace {
@@ -147,6 +149,95 @@ Filter ChooseFilter(Filter choice, const uint8_t* row, const uint8_t* above, siz
   return chosen;
 }
 
+// Row filtered in place from its end backwards, so that each byte's left neighbour is still
+// the unfiltered one when it is needed.
+void FilterRowInPlace(Filter filter, uint8_t* row, const uint8_t* above, size_t rowBytes,
+                      size_t bpp) {
+  switch (filter) {
+    case Filter::kSub:
+      for (size_t i = rowBytes; i-- > bpp;) row[i] = uint8_t(row[i] - row[i - bpp]);
+      return;
+    case Filter::kUp:
+      for (size_t i = 0; i < rowBytes; ++i) row[i] = uint8_t(row[i] - above[i]);
+      return;
+    case Filter::kAverage:
+      for (size_t i = rowBytes; i-- > 0;) {
+        const int left = i >= bpp ? row[i - bpp] : 0;
+        row[i] = uint8_t(row[i] - ((left + above[i]) >> 1));
+      }
+      return;
+    case Filter::kPaeth:
+      for (size_t i = rowBytes; i-- > 0;) {
+        const int left = i >= bpp ? row[i - bpp] : 0, corner = i >= bpp ? above[i - bpp] : 0;
+        row[i] = uint8_t(row[i] - PaethPredictor(left, above[i], corner));
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+// A band of rows [begin, end) of unfiltered rows (each behind its filter byte, stride apart)
+// filtered in place, from the last row up so that each row's upper neighbour is still
+// unfiltered; top is the unfiltered row above begin (zeros above the picture's first row).
+struct Band {
+  uint8_t* rows = nullptr;
+  size_t stride = 0, bpp = 0, every = 1;
+  uint32_t begin = 0, end = 0;
+  const uint8_t* top = nullptr;
+  Filter filter = Filter::kNone;
+};
+
+void FilterBand(const Band* band) {
+  const size_t rowBytes = band->stride - 1;
+  for (uint32_t y = band->end; y-- > band->begin;) {
+    uint8_t* row = band->rows + size_t(y) * band->stride;
+    const uint8_t* above = y == band->begin ? band->top : row - band->stride + 1;
+    Filter chosen = band->filter;
+    if (chosen >= Filter::kAdaptive) {
+      chosen = ChooseFilter(chosen, row + 1, above, rowBytes, band->bpp, band->every);
+    }
+    row[0] = uint8_t(chosen);
+    FilterRowInPlace(chosen, row + 1, above, rowBytes, band->bpp);
+  }
+}
+
+// Rows filtered in bands on up to bands threads (the first band on the calling thread, a band
+// whose thread cannot start after it): a large picture's filter choice costs three times its
+// compression in strips on one thread.
+void FilterInBands(uint8_t* rows, uint32_t height, size_t stride, size_t bpp, size_t every,
+                   Filter filter, unsigned bands) {
+  bands = std::max(1u, std::min({bands, kMaxStrips, height}));
+  const size_t rowBytes = stride - 1;
+  // The row above each band, kept unfiltered: the band above filters it.
+  std::vector<uint8_t> tops(rowBytes * bands, 0);
+  Band parts[kMaxStrips];
+  for (unsigned i = 0; i < bands; ++i) {
+    Band& band = parts[i];
+    band = Band{rows, stride, bpp, every, uint32_t(uint64_t(height) * i / bands),
+                uint32_t(uint64_t(height) * (i + 1) / bands), &tops[rowBytes * i], filter};
+    if (band.begin > 0) {
+      std::memcpy(&tops[rowBytes * i], rows + size_t(band.begin - 1) * stride + 1, rowBytes);
+    }
+  }
+  std::thread threads[kMaxStrips];
+  for (unsigned i = 1; i < bands; ++i) {
+    try {
+      threads[i] = std::thread(FilterBand, &parts[i]);
+    } catch (const std::system_error&) {
+      // Left for the calling thread.
+    }
+  }
+  FilterBand(&parts[0]);
+  for (unsigned i = 1; i < bands; ++i) {
+    if (threads[i].joinable()) {
+      threads[i].join();
+    } else {
+      FilterBand(&parts[i]);
+    }
+  }
+}
+
 struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
@@ -203,16 +294,19 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
     struct Release {
       ~Release() { ReleaseLargeScratch(); }
     } release;
-    if (settings.filter == Filter::kNone) {
+    const size_t every = std::max(settings.sampleEvery, 1u);
+    if (settings.filter == Filter::kNone || settings.strips > 1) {
       for (uint32_t y = 0; y < height; ++y) {
         uint8_t* row = &filtered[y * stride];
         row[0] = 0;
         source(context, y, row + 1);
       }
+      if (settings.filter != Filter::kNone) {
+        FilterInBands(filtered, height, stride, bpp, every, settings.filter, settings.strips);
+      }
     } else {
       // The unfiltered row and the one above it; the row above the first is zeros.
       std::vector<uint8_t> current(rowBytes), above(rowBytes, 0);
-      const size_t every = std::max(settings.sampleEvery, 1u);
       for (uint32_t y = 0; y < height; ++y) {
         source(context, y, current.data());
         uint8_t* row = &filtered[y * stride];
