@@ -13,11 +13,11 @@
 namespace pngcodec {
 namespace {
 
-// Measured on the rows of the real 512 and 1024 members: zlib's level 5 in 4 strips codes a
-// 1024 picture in 6.2 ms (2 strips 11.3) where libdeflate's single level 4 stream takes 19.7,
-// in 0.98 to 1.04 of its bytes. zlib's level 4 is hardly faster but up to 16% larger, level 6
-// 12% slower; on one thread zlib is up to 1.8 times slower than libdeflate on noisy rows.
-constexpr int kZlibLevel = 5;
+// zlib's level 6: on rows filtered as the writer filters them, level 5 lets drawn pictures scaled
+// up to 256 to 512 pixels grow to 1.17 of libpng's bytes, level 6 keeps them within 0.99 (as a
+// single stream would). On unfiltered rows of the real 1024 member 4 strips took 7.0 ms where
+// libdeflate's level 4 took 19.7 (level 5: 6.2 ms, 2 strips 11.3).
+constexpr int kZlibLevel = 6;
 constexpr size_t kWindow = 32768;
 // A smaller strip gains too little over its thread's start (0.1 to 0.3 ms on a busy machine):
 // 2 strips of a 128 x 128 picture take 1.4 times as long as one stream, of a 192 x 192 one 0.9
