@@ -285,6 +285,12 @@ void CGReadRGBA(const CGPixelFormat& format, const unsigned char* pixels, uint8_
   WithKind(format, [&](auto kind) {
     constexpr uint32_t K = decltype(kind)::value;
     if constexpr (IsFourBytes(K)) {
+      // One pixel (a Pixel call) goes round the vectorised loop's checks and set-up.
+      if (count == 1) {
+        const uint32_t w = LoadRgba<K>(pixels);
+        StoreWord(rgba, StoresPremultiplied(K) ? UnpremultipliedRgba(w) : w);
+        return;
+      }
       for (size_t i = 0; i < count; ++i, pixels += 4, rgba += 4) {
         const uint32_t w = LoadRgba<K>(pixels);
         StoreWord(rgba, StoresPremultiplied(K) ? UnpremultipliedRgba(w) : w);
@@ -304,6 +310,12 @@ void CGWriteRGBA(const CGPixelFormat& format, const uint8_t* rgba, unsigned char
   WithKind(format, [&](auto kind) {
     constexpr uint32_t K = decltype(kind)::value;
     if constexpr (IsFourBytes(K)) {
+      // One pixel (a SetPixel call) goes round the vectorised loop's checks and set-up.
+      if (count == 1) {
+        const uint32_t w = LoadWord(rgba);
+        StoreRgba<K>(pixels, StoresPremultiplied(K) ? PremultipliedRgba(w) : w);
+        return;
+      }
       for (size_t i = 0; i < count; ++i, pixels += 4, rgba += 4) {
         const uint32_t w = LoadWord(rgba);
         StoreRgba<K>(pixels, StoresPremultiplied(K) ? PremultipliedRgba(w) : w);
