@@ -296,6 +296,14 @@ pngcodec::EncodeSettings Sampled(uint32_t w, uint32_t h) {
 }
 
 template <pngcodec::Filter F>
+pngcodec::EncodeSettings Trial(uint32_t w, uint32_t h) {
+  pngcodec::EncodeSettings s = pngcodec::DefaultEncodeSettings(w, h);
+  s.filter = F;
+  s.trial = true;
+  return s;
+}
+
+template <pngcodec::Filter F>
 pngcodec::EncodeSettings Level6OneStream(uint32_t w, uint32_t h) {
   pngcodec::EncodeSettings s = Levels64<F>(w, h);
   s.level = 6;
@@ -339,6 +347,7 @@ int main(int argc, char** argv) {
   Register("none_sub_up_paeth_every8_from512", &Sampled<Filter::kNoneSubUpPaeth, 8, 512>);
   Register("none_sub_up_paeth_every16_from512", &Sampled<Filter::kNoneSubUpPaeth, 16, 512>);
   Register("adaptive", &Levels64<Filter::kAdaptive>);
+  Register("none_sub_up_paeth_trial", &Trial<Filter::kNoneSubUpPaeth>);
   Register("adaptive_every4", &Sampled<Filter::kAdaptive, 4>);
   Register("adaptive_level6_one_stream", &Level6OneStream<Filter::kAdaptive>);
   benchmark::RunSpecifiedBenchmarks();

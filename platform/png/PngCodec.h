@@ -32,7 +32,12 @@ struct EncodeSettings {
   unsigned strips = 1;
   // A choice per row judges the row by every this many pixels (from the first), not by all.
   unsigned sampleEvery = 1;
+  // With a choice per row, pictures of kTrialRows rows and more are first tried on a sample of
+  // their rows, filtered and not, and left unfiltered when that codes smaller.
+  bool trial = false;
 };
+
+constexpr uint32_t kTrialRows = 64;
 
 // The settings chosen by measurement for a picture of this size.
 EncodeSettings DefaultEncodeSettings(uint32_t width, uint32_t height);

@@ -250,6 +250,38 @@ libdeflate_compressor* CompressorFor(int level) {
   return slot.get();
 }
 
+// True when a sample of the picture's unfiltered rows (a few runs of rows spread over it)
+// deflates smaller as it is than filtered with choice: flat and clear areas often repeat
+// exactly from row to row, and a filter only hides that.
+bool SampleCodesSmallerUnfiltered(const uint8_t* rows, uint32_t height, size_t stride, size_t bpp,
+                                  size_t every, Filter choice) {
+  constexpr uint32_t kRuns = 4, kRunRows = 8;
+  libdeflate_compressor* compressor = CompressorFor(1);
+  if (compressor == nullptr || height < kRuns * kRunRows) return false;
+  const size_t rowBytes = stride - 1, sampleBytes = size_t(kRuns) * kRunRows * stride;
+  std::vector<uint8_t> plain(sampleBytes), filtered(sampleBytes), zeros(rowBytes, 0);
+  uint8_t* at = plain.data();
+  uint8_t* out = filtered.data();
+  for (uint32_t run = 0; run < kRuns; ++run) {
+    const uint32_t first = uint32_t(uint64_t(height - kRunRows) * (2 * run + 1) / (2 * kRuns));
+    for (uint32_t y = first; y < first + kRunRows; ++y, at += stride, out += stride) {
+      const uint8_t* row = rows + size_t(y) * stride;
+      std::memcpy(at, row, stride);
+      at[0] = 0;
+      const uint8_t* above = y == 0 ? zeros.data() : row - stride + 1;
+      const Filter chosen = ChooseFilter(choice, row + 1, above, rowBytes, bpp, every);
+      out[0] = uint8_t(chosen);
+      FilterRow(chosen, row + 1, above, rowBytes, bpp, out + 1);
+    }
+  }
+  std::vector<uint8_t> coded(libdeflate_deflate_compress_bound(compressor, sampleBytes));
+  const size_t asIs = libdeflate_deflate_compress(compressor, plain.data(), sampleBytes, coded.data(),
+                                                  coded.size());
+  const size_t withFilter = libdeflate_deflate_compress(compressor, filtered.data(), sampleBytes,
+                                                        coded.data(), coded.size());
+  return asIs <= withFilter;
+}
+
 }  // namespace
 
 // Measured (bench/png_filters.cpp) on the 365 PNGs the tool writes from the real icon files
@@ -294,13 +326,15 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
       ~Release() { ReleaseLargeScratch(); }
     } release;
     const size_t every = std::max(settings.sampleEvery, 1u);
-    if (settings.filter == Filter::kNone || settings.strips > 1) {
+    const bool trial = settings.trial && settings.filter >= Filter::kAdaptive && height >= kTrialRows;
+    if (settings.filter == Filter::kNone || settings.strips > 1 || trial) {
       for (uint32_t y = 0; y < height; ++y) {
         uint8_t* row = &filtered[y * stride];
         row[0] = 0;
         source(context, y, row + 1);
       }
-      if (settings.filter != Filter::kNone) {
+      if (settings.filter != Filter::kNone &&
+          !(trial && SampleCodesSmallerUnfiltered(filtered, height, stride, bpp, every, settings.filter))) {
         FilterInBands(filtered, height, stride, bpp, every, settings.filter, settings.strips);
       }
     } else {

@@ -177,7 +177,8 @@ TEST(PngWriter, EveryFilterAndLevelReadsBackInLibpng) {
                        " filter " + std::to_string(int(filter)) + " level " + std::to_string(level));
           Bytes png;
           ASSERT_EQ(pngcodec::EncodePng(picture.width, picture.height, channels, &PictureRow, &picture,
-                                        {filter, level, level == 12 ? 3u : 1u, level == 1 ? 3u : 1u},
+                                        {filter, level, level == 12 ? 3u : 1u, level == 1 ? 3u : 1u,
+                                         level == 6 || level == 12},
                                         level == 6, &png),
                     pngcodec::EncodeResult::kEncoded);
           uint32_t w = 0, h = 0;
