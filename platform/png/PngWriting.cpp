@@ -97,7 +97,20 @@ void SumRow(const uint8_t* row, const uint8_t* above, size_t rowBytes, size_t bp
     if (kAverage) average += Magnitude(x - (b >> 1));
     if (kPaeth) paeth += Magnitude(x - b);
   }
-  // Then every'th pixel (rows are whole pixels).
+  // Every byte when nothing is sampled: one flat loop, which the compiler can vectorise.
+  if (every == 1) {
+    for (size_t i = first; i < rowBytes; ++i) {
+      const int x = row[i], b = above[i], a = row[i - bpp], c = above[i - bpp];
+      none += Magnitude(x);
+      up += Magnitude(x - b);
+      if (kSub) sub += Magnitude(x - a);
+      if (kAverage) average += Magnitude(x - ((a + b) >> 1));
+      if (kPaeth) paeth += Magnitude(x - PaethPredictor(a, b, c));
+    }
+    *sums = RowSums{none, sub, up, average, paeth};
+    return;
+  }
+  // Else every'th pixel (rows are whole pixels).
   for (size_t pixel = first; pixel < rowBytes; pixel += every * bpp) {
     for (size_t i = pixel; i < pixel + bpp; ++i) {
       const int x = row[i], b = above[i], a = row[i - bpp], c = above[i - bpp];
