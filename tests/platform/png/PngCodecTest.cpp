@@ -13,6 +13,7 @@
 
 #include "platform/iconservices/ImagePayloads.h"
 #include "testkit/PngFiles.h"
+#include "tests/platform/png/RowPicture.h"
 
 namespace {
 
@@ -151,17 +152,8 @@ TEST(PngFastReader, DamagedFilesGetLibpngsAnswer) {
   }
 }
 
-struct Picture {
-  uint32_t width, height;
-  pngcodec::Channels channels;
-  Bytes bytes;
-};
-
-void PictureRow(void* context, uint32_t y, uint8_t* row) {
-  const auto* p = static_cast<const Picture*>(context);
-  const size_t rowBytes = size_t(p->width) * size_t(p->channels);
-  std::memcpy(row, p->bytes.data() + y * rowBytes, rowBytes);
-}
+using pngtest::Picture;
+using pngtest::PictureRow;
 
 TEST(PngWriter, EveryFilterAndLevelReadsBackInLibpng) {
   for (const auto channels : {pngcodec::Channels::kRgb, pngcodec::Channels::kRgba}) {

@@ -11,6 +11,7 @@
 
 #include "platform/png/PngCodec.h"
 #include "testkit/PngFiles.h"
+#include "tests/platform/png/RowPicture.h"
 
 namespace {
 
@@ -105,17 +106,8 @@ TEST(StripDeflate, AStripWithoutItsCompressorFailsTheWhole) {
   EXPECT_EQ(pngcodec::CompressInStrips(data.data(), data.size(), 2, small.data(), small.size()), 0u);
 }
 
-struct Picture {
-  uint32_t width, height;
-  pngcodec::Channels channels;
-  Bytes bytes;
-};
-
-void PictureRow(void* context, uint32_t y, uint8_t* row) {
-  const auto* p = static_cast<const Picture*>(context);
-  const size_t rowBytes = size_t(p->width) * size_t(p->channels);
-  std::memcpy(row, p->bytes.data() + y * rowBytes, rowBytes);
-}
+using pngtest::Picture;
+using pngtest::PictureRow;
 
 Bytes Encode(const Picture& picture, unsigned strips) {
   Bytes png;
