@@ -1,7 +1,10 @@
 #include "PngCodec.h"
+#include "PngFilters.h"
 #include "PngScratch.h"
 
 #include <libdeflate.h>
+
+#include "../fileio/BigEndian.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +15,10 @@
 namespace pngcodec {
 namespace {
 
+using platform::fileio::ReadBigEndian32;
+
 // libpng's sRGB gamma (1 / 2.2 in its fixed point): a gAMA of just this value changes nothing.
 constexpr uint32_t kSrgbGamma = 45455;
-
-uint32_t Get32(const uint8_t* at) {
-  return (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | at[3];
-}
 
 bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -82,11 +83,7 @@ bool UnfilterRow(uint8_t filter, uint8_t* row, const uint8_t* above, size_t rowB
     case 4:
       for (size_t i = 0; i < kBpp; ++i) row[i] = uint8_t(row[i] + above[i]);
       for (size_t i = kBpp; i < rowBytes; ++i) {
-        // The predictor nearest to left + above - corner, ties to left, then above.
-        const int a = row[i - kBpp], b = above[i], c = above[i - kBpp];
-        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-        const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-        row[i] = uint8_t(row[i] + predicted);
+        row[i] = uint8_t(row[i] + PaethPredictor(row[i - kBpp], above[i], above[i - kBpp]));
       }
       return true;
     default:
@@ -187,18 +184,20 @@ bool ParseFastPng(const uint8_t* file, size_t length, FastPng* png) {
   size_t zlibLength = 0, idatCount = 0;
   while (!ended) {
     if (length - at < 12) return false;
-    const uint32_t dataLength = Get32(file + at);
+    const uint32_t dataLength = ReadBigEndian32(file + at);
     if (dataLength > 0x7fffffff || dataLength > length - at - 12) return false;
     const uint8_t* type = file + at + 4;
     const uint8_t* data = file + at + 8;
     if (!IsLetter(type[0]) || !IsLetter(type[1]) || !IsLetter(type[2]) || !IsLetter(type[3])) return false;
-    if (Get32(data + dataLength) != libdeflate_crc32(0, type, size_t(dataLength) + 4)) return false;
+    if (ReadBigEndian32(data + dataLength) != libdeflate_crc32(0, type, size_t(dataLength) + 4)) {
+      return false;
+    }
     at += size_t(dataLength) + 12;
     if (!header) {
       // The header comes first and says what the rest must be.
       if (!Is(type, "IHDR") || dataLength != 13) return false;
-      png->width = Get32(data);
-      png->height = Get32(data + 4);
+      png->width = ReadBigEndian32(data);
+      png->height = ReadBigEndian32(data + 4);
       png->colorType = data[9];
       if (png->width == 0 || png->height == 0 || png->width > kMaxSide || png->height > kMaxSide ||
           data[8] != 8 || ChannelsOf(png->colorType) == 0 || data[10] != 0 || data[11] != 0 ||
@@ -250,7 +249,10 @@ bool ParseFastPng(const uint8_t* file, size_t length, FastPng* png) {
       }
     } else if (Is(type, "gAMA")) {
       // Any other gamma would be corrected to sRGB by libpng.
-      if (gamma || idat != kBefore || palette || dataLength != 4 || Get32(data) != kSrgbGamma) return false;
+      if (gamma || idat != kBefore || palette ||
+          dataLength != 4 || ReadBigEndian32(data) != kSrgbGamma) {
+        return false;
+      }
       gamma = true;
     } else if (Is(type, "sRGB")) {
       if (srgb || idat != kBefore || palette || dataLength != 1 || data[0] > 3) return false;
@@ -275,7 +277,7 @@ bool ParseFastPng(const uint8_t* file, size_t length, FastPng* png) {
     return false;
   }
   for (size_t chunk = 8; png->joined.size() < zlibLength;) {
-    const uint32_t dataLength = Get32(file + chunk);
+    const uint32_t dataLength = ReadBigEndian32(file + chunk);
     if (Is(file + chunk + 4, "IDAT")) {
       png->joined.insert(png->joined.end(), file + chunk + 8, file + chunk + 8 + dataLength);
     }

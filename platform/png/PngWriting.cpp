@@ -1,8 +1,11 @@
 #include "PngCodec.h"
+#include "PngFilters.h"
 #include "PngScratch.h"
 #include "StripDeflate.h"
 
 #include <libdeflate.h>
+
+#include "../fileio/BigEndian.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,31 +20,18 @@
 namespace pngcodec {
 namespace {
 
+using platform::fileio::WriteBigEndian32;
+
 // At most this many bytes of filtered rows are held: a quarter of a 32-bit address space.
 constexpr uint64_t kMaxFilteredBytes = uint64_t(1) << 30;
-
-void Put32(uint8_t* at, uint32_t value) {
-  at[0] = uint8_t(value >> 24);
-  at[1] = uint8_t(value >> 16);
-  at[2] = uint8_t(value >> 8);
-  at[3] = uint8_t(value);
-}
 
 // Writes the chunk's length and type before data (already in place) and its CRC after it.
 // Returns the chunk's end.
 uint8_t* CloseChunk(uint8_t* chunk, const char* type, uint32_t dataLength) {
-  Put32(chunk, dataLength);
+  WriteBigEndian32(chunk, dataLength);
   std::memcpy(chunk + 4, type, 4);
-  Put32(chunk + 8 + dataLength, libdeflate_crc32(0, chunk + 4, size_t(dataLength) + 4));
+  WriteBigEndian32(chunk + 8 + dataLength, libdeflate_crc32(0, chunk + 4, size_t(dataLength) + 4));
   return chunk + 12 + dataLength;
-}
-
-// The neighbour nearest to left + above - corner, left first on a tie, then above; chosen
-// without branches, which guess badly on pictures.
-inline int PaethPredictor(int a, int b, int c) {
-  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-  const int bOrC = pb <= pc ? b : c;
-  return pa <= std::min(pb, pc) ? a : bOrC;
 }
 
 // Row filtered with one filter into out (rowBytes bytes, no filter byte).
@@ -375,8 +365,8 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
     static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::memcpy(at, kPngSignature, 8);
     at += 8;
-    Put32(at + 8, width);
-    Put32(at + 12, height);
+    WriteBigEndian32(at + 8, width);
+    WriteBigEndian32(at + 12, height);
     at[16] = 8;                                             // bits a sample
     at[17] = channels == Channels::kRgba ? 6 : 2;           // colour type
     at[18] = at[19] = at[20] = 0;                           // deflate, filter set 0, no interlace
