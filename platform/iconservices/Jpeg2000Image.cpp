@@ -1,11 +1,14 @@
 #include "FamilyFormat.h"
 #include "ImagePayloads.h"
+#include "Jpeg2000Samples.h"
 
 #include <openjpeg.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace iconservices {
 namespace {
@@ -127,20 +130,8 @@ struct Decoder {
   }
 };
 
-// One row of a component as 8-bit samples into every fourth byte of out: signed samples
-// shifted to unsigned, clamped to the precision, scaled to 0..255 with rounding.
-void ConvertRow(const OPJ_INT32* row, size_t count, const opj_image_comp_t& component,
-                uint8_t* out) {
-  const int64_t offset = component.sgnd ? int64_t(1) << (component.prec - 1) : 0;
-  const int64_t top = (int64_t(1) << component.prec) - 1;
-  if (component.prec == 8 && offset == 0) {
-    for (size_t x = 0; x < count; ++x) out[x * 4] = uint8_t(std::clamp<OPJ_INT32>(row[x], 0, 255));
-    return;
-  }
-  for (size_t x = 0; x < count; ++x) {
-    const int64_t v = std::clamp<int64_t>(int64_t(row[x]) + offset, 0, top);
-    out[x * 4] = uint8_t(component.prec == 8 ? v : (v * 255 + top / 2) / top);
-  }
+SampleFormat FormatOf(const opj_image_comp_t& component) {
+  return SampleFormat{component.prec, component.sgnd != 0};
 }
 
 // The library's own thread pool, where it has one: code blocks decode side by side. A few
@@ -224,21 +215,31 @@ OSErr DecodeJpeg2000Image(const uint8_t* payload, size_t length, int pixels, uin
   for (int c = 0, k = 0; c < count; ++c) {
     if (c != alpha) colour[k++] = c;
   }
-  if (colours == 1) colour[1] = colour[2] = colour[0];
 
-  // A row at a time, each channel from its component's row.
+  // A row at a time: each channel's samples as bytes, then the four planes interleaved. A
+  // missing alpha is one opaque plane; grey is one plane for all three colours.
   const size_t width = size_t(pixels);
+  std::vector<uint8_t> planes;
+  try {
+    planes.resize(width * 4);
+  } catch (const std::bad_alloc&) {
+    return memFullErr;
+  }
+  uint8_t* alphaPlane = planes.data();
+  uint8_t* colourPlane[3] = {alphaPlane + width, alphaPlane + 2 * width, alphaPlane + 3 * width};
+  if (alpha < 0) std::fill_n(alphaPlane, width, uint8_t(255));
+  const uint8_t* green = colourPlane[colours == 1 ? 0 : 1];
+  const uint8_t* blue = colourPlane[colours == 1 ? 0 : 2];
   for (size_t y = 0; y < width; ++y) {
-    uint8_t* out = argb + y * width * 4;
-    if (alpha < 0) {
-      for (size_t x = 0; x < width; ++x) out[x * 4] = 255;
-    } else {
-      ConvertRow(image.comps[alpha].data + y * width, width, image.comps[alpha], out);
+    if (alpha >= 0) {
+      const opj_image_comp_t& component = image.comps[alpha];
+      SamplesToBytes(component.data + y * width, width, FormatOf(component), alphaPlane);
     }
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < colours; ++k) {
       const opj_image_comp_t& component = image.comps[colour[k]];
-      ConvertRow(component.data + y * width, width, component, out + 1 + k);
+      SamplesToBytes(component.data + y * width, width, FormatOf(component), colourPlane[k]);
     }
+    InterleaveArgb(alphaPlane, colourPlane[0], green, blue, width, argb + y * width * 4);
   }
   return noErr;
 }
