@@ -28,6 +28,8 @@ coded=tests/platform/iconservices/coded
 seeds=(tests/platform/iconservices/malformed/*.icns
        "ic04=$coded/rgba-16.j2k" "ic05=$coded/rgba-32.jp2" "ic04=$coded/grey-16.j2k"
        "ic04=$coded/grey-alpha-16.jp2" "s8mk=$coded/grey-alpha-16.jp2")
+# Every input a fuzzer has crashed on stays a seed: a regression fails the first run.
+seeds+=(fuzz/crashes/*.icns)
 if compgen -G "$data/icns/*.icns" >/dev/null; then
   seeds+=("$data"/icns/*.icns)
 else
