@@ -159,30 +159,10 @@ void PngRow(void* context, uint32_t y, uint8_t* out) {
 
 }  // namespace
 
-bool SavePicturePng(const Picture& picture, const std::string& path, std::string* error) {
-  const bool alpha = picture.hasAlpha() || picture.mask() != nullptr;
-  const int32_t w = picture.width(), h = picture.height();
-  if (w <= 0 || h <= 0) {
-    *error = path + ": an empty picture cannot be saved as PNG";
-    return false;
-  }
-  std::vector<uint8_t> png;
-  pngcodec::EncodeResult coded = pngcodec::EncodeResult::kOutOfMemory;
-  try {
-    RowSource source{&picture, alpha, std::vector<Rgba>(size_t(w))};
-    coded = pngcodec::EncodePng(uint32_t(w), uint32_t(h),
-                                alpha ? pngcodec::Channels::kRgba : pngcodec::Channels::kRgb,
-                                &PngRow, &source,
-                                pngcodec::DefaultEncodeSettings(uint32_t(w), uint32_t(h)), false,
-                                &png);
-  } catch (const std::exception&) {
-    coded = pngcodec::EncodeResult::kOutOfMemory;
-  }
-  if (coded != pngcodec::EncodeResult::kEncoded) {
-    *error = path + (coded == pngcodec::EncodeResult::kTooLarge ? ": picture too large for PNG"
-                                                                : ": out of memory");
-    return false;
-  }
+namespace {
+
+// The file written whole, or removed: a failed save leaves no partial PNG behind.
+bool WriteWholeFile(const std::vector<uint8_t>& png, const std::string& path, std::string* error) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     *error = path + ": " + std::strerror(errno);
@@ -200,6 +180,96 @@ bool SavePicturePng(const Picture& picture, const std::string& path, std::string
     *error = path + ": " + message;
   }
   return ok;
+}
+
+bool Coded(pngcodec::EncodeResult coded, const std::string& path, std::string* error) {
+  if (coded == pngcodec::EncodeResult::kEncoded) return true;
+  *error = path + (coded == pngcodec::EncodeResult::kTooLarge ? ": picture too large for PNG"
+                                                              : ": out of memory");
+  return false;
+}
+
+// Codes rows (from rows(context, y, out)) and writes the file.
+bool EncodeAndWrite(uint32_t width, uint32_t height, bool alpha, pngcodec::RowSource rows,
+                    void* context, const std::string& path, std::string* error) {
+  std::vector<uint8_t> png;
+  pngcodec::EncodeResult coded = pngcodec::EncodeResult::kOutOfMemory;
+  try {
+    coded = pngcodec::EncodePng(width, height,
+                                alpha ? pngcodec::Channels::kRgba : pngcodec::Channels::kRgb,
+                                rows, context, pngcodec::DefaultEncodeSettings(width, height),
+                                false, &png);
+  } catch (const std::exception&) {
+    coded = pngcodec::EncodeResult::kOutOfMemory;
+  }
+  return Coded(coded, path, error) && WriteWholeFile(png, path, error);
+}
+
+bool HasPngAlpha(const Picture& picture) {
+  return picture.hasAlpha() || picture.mask() != nullptr;
+}
+
+}  // namespace
+
+bool SavePicturePng(const Picture& picture, const std::string& path, std::string* error) {
+  const bool alpha = HasPngAlpha(picture);
+  const int32_t w = picture.width(), h = picture.height();
+  if (w <= 0 || h <= 0) {
+    *error = path + ": an empty picture cannot be saved as PNG";
+    return false;
+  }
+  try {
+    RowSource source{&picture, alpha, std::vector<Rgba>(size_t(w))};
+    return EncodeAndWrite(uint32_t(w), uint32_t(h), alpha, &PngRow, &source, path, error);
+  } catch (const std::bad_alloc&) {
+    *error = path + ": out of memory";
+    return false;
+  }
+}
+
+bool CapturePngRows(const Picture& picture, const std::string& path, PngRows* rows,
+                    std::string* error) {
+  const bool alpha = HasPngAlpha(picture);
+  const int32_t w = picture.width(), h = picture.height();
+  if (w <= 0 || h <= 0) {
+    *error = path + ": an empty picture cannot be saved as PNG";
+    return false;
+  }
+  const pngcodec::Channels channels = alpha ? pngcodec::Channels::kRgba : pngcodec::Channels::kRgb;
+  const uint64_t size = pngcodec::LaidOutRowsSize(uint32_t(w), uint32_t(h), channels);
+  if (size > kMaxPixelBytes) {
+    *error = path + ": picture too large for PNG";
+    return false;
+  }
+  const size_t stride = size_t(w) * size_t(channels) + 1;
+  try {
+    rows->bytes.resize(size_t(size));
+    RowSource source{&picture, alpha, std::vector<Rgba>(size_t(w))};
+    for (int32_t y = 0; y < h; ++y) PngRow(&source, uint32_t(y), &rows->bytes[size_t(y) * stride + 1]);
+  } catch (const std::bad_alloc&) {
+    *error = path + ": out of memory";
+    return false;
+  }
+  rows->width = uint32_t(w);
+  rows->height = uint32_t(h);
+  rows->alpha = alpha;
+  return true;
+}
+
+bool SavePngRows(PngRows* rows, const std::string& path, std::string* error) {
+  std::vector<uint8_t> png;
+  pngcodec::EncodeResult coded = pngcodec::EncodeResult::kOutOfMemory;
+  try {
+    coded = pngcodec::EncodeLaidOutRows(
+        rows->width, rows->height, rows->alpha ? pngcodec::Channels::kRgba : pngcodec::Channels::kRgb,
+        rows->bytes.data(), rows->bytes.size(),
+        pngcodec::DefaultEncodeSettings(rows->width, rows->height), false, &png);
+  } catch (const std::exception&) {
+    coded = pngcodec::EncodeResult::kOutOfMemory;
+  }
+  // The rows are filtered now: they are no picture any more.
+  *rows = PngRows();
+  return Coded(coded, path, error) && WriteWholeFile(png, path, error);
 }
 
 }  // namespace host

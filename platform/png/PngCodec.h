@@ -52,6 +52,19 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
                        void* context, const EncodeSettings& settings, bool srgbChunk,
                        std::vector<uint8_t>* png);
 
+// Bytes of rows for EncodeLaidOutRows: each row behind a byte for its filter.
+inline uint64_t LaidOutRowsSize(uint32_t width, uint32_t height, Channels channels) {
+  return (uint64_t(width) * uint64_t(channels) + 1) * height;
+}
+
+// The same file as EncodePng, from rows already laid out as the coder works on them: row y's
+// bytes at rows + y * (width * channels + 1) + 1, behind its filter byte. size is the rows'
+// bytes (LaidOutRowsSize; any other size is kTooLarge). The rows are filtered in place, so
+// their memory needs no second copy.
+EncodeResult EncodeLaidOutRows(uint32_t width, uint32_t height, Channels channels, uint8_t* rows,
+                               size_t size, const EncodeSettings& settings, bool srgbChunk,
+                               std::vector<uint8_t>* png);
+
 // A PNG file the fast reader can decode, as found by ParseFastPng. Points into the file's bytes.
 struct FastPng {
   uint32_t width = 0;

@@ -306,15 +306,72 @@ EncodeSettings DefaultEncodeSettings(uint32_t width, uint32_t height) {
                         StripCountFor(size_t(std::min<uint64_t>(rows, kMaxFilteredBytes))), 1};
 }
 
+namespace {
+
+// Bytes of rows with their filter bytes for a picture of this size; 0 when it is too large.
+size_t FilteredSizeFor(uint32_t width, uint32_t height, Channels channels) {
+  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return 0;
+  const uint64_t filteredBytes = (uint64_t(width) * size_t(channels) + 1) * height;
+  return filteredBytes > kMaxFilteredBytes ? 0 : size_t(filteredBytes);
+}
+
+// Rows laid out behind their filter bytes, filtered in place as the settings say.
+void FilterLaidOutRows(uint8_t* rows, uint32_t height, size_t stride, size_t bpp,
+                       const EncodeSettings& settings) {
+  if (settings.filter == Filter::kNone) return;
+  const size_t every = std::max(settings.sampleEvery, 1u);
+  const bool trial = settings.trial && settings.filter >= Filter::kAdaptive && height >= kTrialRows;
+  if (trial && SampleCodesSmallerUnfiltered(rows, height, stride, bpp, every, settings.filter)) {
+    return;
+  }
+  FilterInBands(rows, height, stride, bpp, every, settings.filter, settings.strips);
+}
+
+// The PNG file around filtered rows: signature, IHDR, sRGB when asked, one IDAT, IEND.
+EncodeResult WrapFilteredRows(uint32_t width, uint32_t height, Channels channels,
+                              const uint8_t* filtered, size_t filteredSize,
+                              libdeflate_compressor* compressor, const EncodeSettings& settings,
+                              bool srgbChunk, std::vector<uint8_t>* png) {
+  const unsigned strips = std::min(settings.strips, kMaxStrips);
+  const size_t bound = std::max(libdeflate_zlib_compress_bound(compressor, filteredSize),
+                                strips > 1 ? StripsBound(filteredSize, strips) : 0);
+  constexpr size_t kSignature = 8, kIhdr = 12 + 13, kSrgb = 12 + 1, kChunk = 12;
+  const size_t capacity = kSignature + kIhdr + (srgbChunk ? kSrgb : 0) + kChunk + bound + kChunk;
+  std::unique_ptr<uint8_t[]> file(new uint8_t[capacity]);
+  uint8_t* at = file.get();
+  static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::memcpy(at, kPngSignature, 8);
+  at += 8;
+  WriteBigEndian32(at + 8, width);
+  WriteBigEndian32(at + 12, height);
+  at[16] = 8;                                             // bits a sample
+  at[17] = channels == Channels::kRgba ? 6 : 2;           // colour type
+  at[18] = at[19] = at[20] = 0;                           // deflate, filter set 0, no interlace
+  at = CloseChunk(at, "IHDR", 13);
+  if (srgbChunk) {
+    at[8] = 0;  // perceptual
+    at = CloseChunk(at, "sRGB", 1);
+  }
+  size_t coded = strips > 1 ? CompressInStrips(filtered, filteredSize, strips, at + 8, bound) : 0;
+  if (coded == 0) coded = libdeflate_zlib_compress(compressor, filtered, filteredSize, at + 8, bound);
+  if (coded == 0 || coded > 0x7fffffff) {
+    png->clear();
+    return EncodeResult::kTooLarge;
+  }
+  at = CloseChunk(at, "IDAT", uint32_t(coded));
+  at = CloseChunk(at, "IEND", 0);
+  png->assign(file.get(), at);
+  return EncodeResult::kEncoded;
+}
+
+}  // namespace
+
 EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSource source,
                        void* context, const EncodeSettings& settings, bool srgbChunk,
                        std::vector<uint8_t>* png) {
-  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
-    return EncodeResult::kTooLarge;
-  }
+  const size_t filteredSize = FilteredSizeFor(width, height, channels);
+  if (filteredSize == 0) return EncodeResult::kTooLarge;
   const size_t bpp = size_t(channels);
-  const uint64_t filteredBytes = (uint64_t(width) * bpp + 1) * height;
-  if (filteredBytes > kMaxFilteredBytes) return EncodeResult::kTooLarge;
   const size_t rowBytes = size_t(width) * bpp, stride = rowBytes + 1;
   const int level = std::min(std::max(settings.level, 0), 12);
   libdeflate_compressor* compressor = CompressorFor(level);
@@ -322,7 +379,6 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
   try {
     // Buffers left uninitialised: every filtered byte is written, and of the coded buffer only
     // the pages the PNG needs are ever touched.
-    const size_t filteredSize = static_cast<size_t>(filteredBytes);
     uint8_t* filtered = ScratchBuffer(filteredSize);
     if (filtered == nullptr) return EncodeResult::kOutOfMemory;
     struct Release {
@@ -336,10 +392,7 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
         row[0] = 0;
         source(context, y, row + 1);
       }
-      if (settings.filter != Filter::kNone &&
-          !(trial && SampleCodesSmallerUnfiltered(filtered, height, stride, bpp, every, settings.filter))) {
-        FilterInBands(filtered, height, stride, bpp, every, settings.filter, settings.strips);
-      }
+      FilterLaidOutRows(filtered, height, stride, bpp, settings);
     } else {
       // The unfiltered row and the one above it; the row above the first is zeros.
       std::vector<uint8_t> current(rowBytes), above(rowBytes, 0);
@@ -355,36 +408,32 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
         current.swap(above);
       }
     }
-    const unsigned strips = std::min(settings.strips, kMaxStrips);
-    const size_t bound = std::max(libdeflate_zlib_compress_bound(compressor, filteredSize),
-                                  strips > 1 ? StripsBound(filteredSize, strips) : 0);
-    constexpr size_t kSignature = 8, kIhdr = 12 + 13, kSrgb = 12 + 1, kChunk = 12;
-    const size_t capacity = kSignature + kIhdr + (srgbChunk ? kSrgb : 0) + kChunk + bound + kChunk;
-    std::unique_ptr<uint8_t[]> file(new uint8_t[capacity]);
-    uint8_t* at = file.get();
-    static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::memcpy(at, kPngSignature, 8);
-    at += 8;
-    WriteBigEndian32(at + 8, width);
-    WriteBigEndian32(at + 12, height);
-    at[16] = 8;                                             // bits a sample
-    at[17] = channels == Channels::kRgba ? 6 : 2;           // colour type
-    at[18] = at[19] = at[20] = 0;                           // deflate, filter set 0, no interlace
-    at = CloseChunk(at, "IHDR", 13);
-    if (srgbChunk) {
-      at[8] = 0;  // perceptual
-      at = CloseChunk(at, "sRGB", 1);
-    }
-    size_t coded = strips > 1 ? CompressInStrips(filtered, filteredSize, strips, at + 8, bound) : 0;
-    if (coded == 0) coded = libdeflate_zlib_compress(compressor, filtered, filteredSize, at + 8, bound);
-    if (coded == 0 || coded > 0x7fffffff) {
-      png->clear();
-      return EncodeResult::kTooLarge;
-    }
-    at = CloseChunk(at, "IDAT", uint32_t(coded));
-    at = CloseChunk(at, "IEND", 0);
-    png->assign(file.get(), at);
-    return EncodeResult::kEncoded;
+    return WrapFilteredRows(width, height, channels, filtered, filteredSize, compressor, settings,
+                            srgbChunk, png);
+  } catch (const std::bad_alloc&) {
+    png->clear();
+    return EncodeResult::kOutOfMemory;
+  } catch (const std::length_error&) {
+    png->clear();
+    return EncodeResult::kOutOfMemory;
+  }
+}
+
+EncodeResult EncodeLaidOutRows(uint32_t width, uint32_t height, Channels channels, uint8_t* rows,
+                               size_t size, const EncodeSettings& settings, bool srgbChunk,
+                               std::vector<uint8_t>* png) {
+  const size_t filteredSize = FilteredSizeFor(width, height, channels);
+  if (filteredSize == 0) return EncodeResult::kTooLarge;
+  if (size != filteredSize) return EncodeResult::kTooLarge;
+  const int level = std::min(std::max(settings.level, 0), 12);
+  libdeflate_compressor* compressor = CompressorFor(level);
+  if (compressor == nullptr) return EncodeResult::kOutOfMemory;
+  const size_t stride = size_t(width) * size_t(channels) + 1;
+  for (uint32_t y = 0; y < height; ++y) rows[y * stride] = 0;
+  try {
+    FilterLaidOutRows(rows, height, stride, size_t(channels), settings);
+    return WrapFilteredRows(width, height, channels, rows, filteredSize, compressor, settings,
+                            srgbChunk, png);
   } catch (const std::bad_alloc&) {
     png->clear();
     return EncodeResult::kOutOfMemory;

@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <sstream>
 
 #include "IconServices.h"
 #include "testkit/FamilyBuilding.h"
+#include "testkit/PngFiles.h"
 #include "tests/support/HostTest.h"
 #include "tests/tools/IconqoxRun.h"
 
@@ -192,6 +195,48 @@ TEST_F(IconqoxMembers, FailsWithOneLineReasons) {
     EXPECT_EQ(run.errLines(), 1) << run.err;
     EXPECT_EQ(run.out, "") << shown;
   }
+}
+
+// Pictures of 256 x 256 and more are coded and written while the next member is read: the
+// files are the same, and a save that fails is still the one line the command reports.
+TEST_F(IconqoxMembers, LargePicturesAreSavedBehindTheNextCall) {
+  host::Value family = testsupport::NewFamily(host());
+  Handle handle = testsupport::FamilyHandle(host(), family);
+  std::vector<uint8_t> rows256(256 * 256 * 4), rows512(512 * 512 * 4);
+  for (size_t i = 0; i < rows256.size(); ++i) rows256[i] = uint8_t(i * 7 / 5);
+  for (size_t i = 0; i < rows512.size(); ++i) rows512[i] = uint8_t(i % 4 == 3 ? 255 : i / 2048);
+  ASSERT_EQ(noErr, PutMember(handle, kIcon256PixelARGBData,
+                             icnstest::LibpngDefaultFile(256, 256, 4, rows256.data())));
+  ASSERT_EQ(noErr, PutMember(handle, kIcon512PixelARGBData,
+                             icnstest::LibpngDefaultFile(512, 512, 4, rows512.data())));
+  const std::string file = scratch_.Path("large.icns");
+  tooltest::WriteFamilyFile(host(), family, file);
+
+  const std::string folder = scratch_.Path("large");
+  ToolRun run = RunIconqox({"members", file, "--out", folder});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::pair<const char*, const std::vector<uint8_t>*> saved[] = {
+      {"/GetIconImage256.png", &rows256}, {"/GetIconImage512.png", &rows512}};
+  for (const auto& [name, rows] : saved) {
+    SCOPED_TRACE(name);
+    const tooltest::PngPixels png = tooltest::ReadPng(folder + name);
+    ASSERT_EQ(size_t(png.width) * png.height * 4, rows->size());
+    for (int32_t y = 0; y < png.height; ++y) {
+      for (int32_t x = 0; x < png.width; ++x) {
+        const uint8_t* p = &(*rows)[(size_t(y) * png.width + x) * 4];
+        ASSERT_EQ(png.At(x, y), (Rgba{p[0], p[1], p[2], p[3]})) << x << "," << y;
+      }
+    }
+  }
+
+  // A folder where the 256 picture's file should go: its save fails on the worker.
+  const std::string blocked = scratch_.Path("blocked");
+  ASSERT_EQ(mkdir(blocked.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((blocked + "/GetIconImage256.png").c_str(), 0755), 0);
+  ToolRun refused = RunIconqox({"members", file, "--out", blocked});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "iconqox members: " + blocked + "/GetIconImage256.png: Is a directory\n");
+  EXPECT_EQ(refused.out, "");
 }
 
 // Real files: which members each holds, and the PNGs of two of them against the bytes Icon

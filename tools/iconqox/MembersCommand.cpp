@@ -4,6 +4,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "BackgroundSaves.h"
 #include "Batch.h"
 #include "CommandArguments.h"
 #include "Commands.h"
@@ -41,22 +42,27 @@ int RunMembers(ScriptSession& session, const std::string& file, const std::strin
   // The report goes out whole, after every picture is saved, so a failure leaves one line only.
   std::ostringstream report;
   bool everyCallRefused = true;  // stays true on a malformed family
-  auto save = [&](const host::Value& picture, const std::string& name, std::string* saved) {
+  // Each picture is coded and written while the plug-in makes the next one. A call that fails
+  // reports an earlier save's failure first, as if the saves had been made in turn.
+  BackgroundSaves saves;
+  auto save = [&](const host::Value& picture, const std::string& name, bool last,
+                  std::string* saved) {
     if (folder == nullptr || picture.isNil()) return true;
     *saved = *folder + "/" + name + ".png";
-    return SavePicture(picture, *saved, &error);
+    return saves.Save(picture, *saved, last, &error);
+  };
+  auto callFailed = [&](const std::string& message) {
+    err << "iconqox members: " << (saves.Finish(&error) ? message : error) << "\n";
+    return 1;
   };
 
   for (const char* accessor : kAccessorNames) {
     host::CallResult got = session.host().Call(family, accessor);
-    if (!got.ok) {
-      err << "iconqox members: " << accessor << " failed: " << got.error << "\n";
-      return 1;
-    }
+    if (!got.ok) return callFailed(accessor + std::string(" failed: ") + got.error);
     const int32_t lastError = session.LastError(family);
     everyCallRefused = everyCallRefused && lastError == kParamErr;
     std::string saved;
-    if (!save(got.value, accessor, &saved)) {
+    if (!save(got.value, accessor, false, &saved)) {
       err << "iconqox members: " << error << "\n";
       return 1;
     }
@@ -67,24 +73,25 @@ int RunMembers(ScriptSession& session, const std::string& file, const std::strin
     host::Value pic, mask;
     host::CallResult got = session.host().Call(
         family, "GetIconImage", {host::Int(size), host::Ref(pic), host::Ref(mask)});
-    if (!got.ok) {
-      err << "iconqox members: " << call << " failed: " << got.error << "\n";
-      return 1;
-    }
+    if (!got.ok) return callFailed(call + " failed: " + got.error);
     const int32_t lastError = session.LastError(family);
     everyCallRefused = everyCallRefused && lastError == kParamErr;
     const bool found = got.value.boolean() && !pic.isNil() && !mask.isNil();
     if (!found) pic = host::Value();
     if (found && folder != nullptr && !MergeMask(pic, mask)) {
-      err << "iconqox members: " << call << " gave a mask that does not fit its image\n";
-      return 1;
+      return callFailed(call + " gave a mask that does not fit its image");
     }
     std::string saved;
-    if (!save(pic, "GetIconImage" + std::to_string(size), &saved)) {
+    const bool last = size == kAlphaSizes[kAlphaSizeCount - 1];
+    if (!save(pic, "GetIconImage" + std::to_string(size), last, &saved)) {
       err << "iconqox members: " << error << "\n";
       return 1;
     }
     report << Line(call, pic, lastError, saved);
+  }
+  if (!saves.Finish(&error)) {
+    err << "iconqox members: " << error << "\n";
+    return 1;
   }
   if (everyCallRefused) {
     err << "iconqox members: " << file << " is malformed: Icon Services refuses every member "

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/pictures/PicturePng.h"
+#include "testkit/IconFamilyBuilder.h"
 #include "testkit/PngFiles.h"
 #include "tests/support/HostTest.h"
 
@@ -70,6 +71,40 @@ TEST_F(PicturePngTest, PicturesWithoutMaskOrAlphaAreSavedOpaque) {
   ASSERT_NE(loaded, nullptr) << error;
   EXPECT_EQ(loaded->Pixel(0, 0), (Rgba{255, 255, 255, 255}));
   loaded->HostRelease();
+}
+
+// Rows taken for a later save make the very file the picture itself makes: opaque, masked
+// and alpha pictures, one small and one past the size where rows are coded in strips.
+TEST_F(PicturePngTest, CapturedRowsSaveTheSameFileAsThePicture) {
+  struct Case {
+    int32_t width, height;
+    bool alpha, mask;
+  } cases[] = {{1, 1, false, false}, {5, 3, false, true}, {300, 280, true, false},
+               {260, 300, false, true}, {257, 256, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    Picture* picture = Picture::Create(c.width, c.height, c.alpha);
+    picture->TakeFromPlugin();
+    Picture* mask = c.mask ? picture->Mask(true) : nullptr;
+    for (int32_t y = 0; y < c.height; ++y) {
+      for (int32_t x = 0; x < c.width; ++x) {
+        picture->SetPixel(x, y, Rgba{uint8_t(x), uint8_t(y * 3), uint8_t(x ^ y), uint8_t(x + y)});
+        if (mask != nullptr) {
+          const uint8_t level = uint8_t((x * y) >> 4);
+          mask->SetPixel(x, y, Rgba{level, level, level, 255});
+        }
+      }
+    }
+    std::string error;
+    ASSERT_TRUE(host::SavePicturePng(*picture, path_, &error)) << error;
+    const std::vector<uint8_t> direct = icnstest::ReadFileBytes(path_);
+    host::PngRows rows;
+    ASSERT_TRUE(host::CapturePngRows(*picture, path_, &rows, &error)) << error;
+    picture->HostRelease();  // the rows need nothing of the picture
+    ASSERT_TRUE(host::SavePngRows(&rows, path_, &error)) << error;
+    EXPECT_TRUE(rows.bytes.empty()) << "the coded rows are given back";
+    EXPECT_EQ(icnstest::ReadFileBytes(path_), direct);
+  }
 }
 
 TEST_F(PicturePngTest, UnreadableFilesGiveAnError) {
