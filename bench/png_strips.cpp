@@ -86,7 +86,7 @@ void PngStrips(benchmark::State& state) {
 }
 
 BENCHMARK(PngStrips)
-    ->ArgsProduct({{128, 192, 256, 362, 512, 1024}, {0, 1, 2, 3, 4}})
+    ->ArgsProduct({{128, 192, 256, 362, 512, 1024}, {0, 1, 2, 4, 6, 8}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

@@ -299,7 +299,7 @@ bool SampleCodesSmallerUnfiltered(const uint8_t* rows, uint32_t height, size_t s
 // time; Average adds nothing to it. Level 6 for one stream: lower levels let small pictures grow
 // to 1.2 to 1.3 of libpng's bytes, and filtered smooth pictures of 300 x 300 to 1.75 at level 4.
 // From 256 KB of rows (256 x 256 pixels) on, where the machine has the cores, the rows are
-// filtered in bands and compressed in strips (zlib's level 6) on up to 4 threads (StripDeflate.h).
+// filtered in bands and compressed in strips (zlib's level 6) on up to 8 threads (StripDeflate.h).
 EncodeSettings DefaultEncodeSettings(uint32_t width, uint32_t height) {
   const uint64_t rows = (uint64_t(width) * 4 + 1) * height;
   return EncodeSettings{Filter::kNoneSubUpPaeth, 6,

@@ -10,8 +10,10 @@
 
 namespace pngcodec {
 
-// Strips are never more than this many, one thread each.
-constexpr unsigned kMaxStrips = 4;
+// Strips are never more than this many, one thread each. Measured on 15 cores (bench_png_strips,
+// the writer's default settings): a 1024 x 1024 picture takes 6.5 ms in 4 strips, 4.2 in 8 and
+// 3.6 in 12; a 512 x 512 one 2.4, 1.9 and 1.8. The process's CPU time stays the same.
+constexpr unsigned kMaxStrips = 8;
 
 // How many strips rows of this many bytes pay to be compressed in on this machine: 1 when the
 // threads would cost more than they save (small pictures, a single core).
