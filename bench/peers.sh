@@ -7,7 +7,8 @@
 #            128-pixel member), Pillow
 #   write    a family from the same pictures: iconqox make, png2icns, Pillow's icns writer
 #   convert  every member of every file: iconqox convert at the file's member sizes,
-#            icns2png -x, Pillow (every size), reported per member decoded
+#            icns2png -x, Pillow (every size), reported per member decoded and per file, over
+#            the files the peer converts (icns2png writes a PNG per member depth as well)
 # and the peak memory (maximum resident set) of iconqox members --out on the largest file
 # against Pillow's whole-family decode. Prints medians in milliseconds and iconqox's ratio to
 # each peer (below 1: iconqox is faster). Every timed run must write its output: a peer that
@@ -294,8 +295,7 @@ if unselectable:
 print("(a peer that exits 0 without writing its output counts as failing)")
 print("largest ratio: %.2f" % worst)
 
-# convert: every member of every file decoded to PNG, one process per file and tool; the time
-# over all files divided by the pictures each tool wrote gives milliseconds per member.
+# convert: every member of every file decoded to PNG, one process per file and tool.
 import json
 info = json.loads(subprocess.run([iconqox, "info", "--json"] + files, capture_output=True,
                                  text=True, check=True).stdout)
@@ -307,27 +307,50 @@ convert = {
     "icns2png": lambda path, out: ["icns2png", "-x", "-o", out, path],
     "Pillow": lambda path, out: [python, "-c", PIL_FAMILY, path, out],
 }
-total = {tool: [] for tool in convert}
-pictures = {}
+# Per file and tool: the run times and the pictures written. A peer's ratio is taken over the
+# files it converts in every round, with iconqox's time on those same files: a file a peer
+# fails on would otherwise count in iconqox's time and not in the peer's.
+times = {tool: {path: [] for path in files} for tool in convert}
+counts = {tool: {} for tool in convert}
 for r in range(rounds):
     order = list(convert)
     for tool in order[r % 3:] + order[:r % 3]:
-        spent, written = 0.0, 0
         for n, path in enumerate(files):
             out = fresh(os.path.join(work, "convert-%s-%d" % (tool, n)))
             got = run(convert[tool](path, out), peer=tool != "iconqox",
                       wrote=lambda: pngs_in(out))
-            if got is not None:
-                spent += got[0]
-                written += len(os.listdir(out))
-        total[tool].append(spent)
-        pictures[tool] = written
-per = {tool: statistics.median(t) * 1000 / max(1, pictures[tool]) for tool, t in total.items()}
-print("convert, every member of the %d files: iconqox %.3f ms per member (%d), icns2png %.3f "
-      "(%d), Pillow %.3f (%d); ratio per member /icns2png %.2f, /Pillow %.2f" % (
-          len(files), per["iconqox"], pictures["iconqox"], per["icns2png"], pictures["icns2png"],
-          per["Pillow"], pictures["Pillow"], per["iconqox"] / per["icns2png"],
-          per["iconqox"] / per["Pillow"]))
+            if got is None:
+                times[tool][path].append(None)
+            else:
+                times[tool][path].append(got[0])
+                counts[tool][path] = len(os.listdir(out))
+
+
+def converted(tool):
+    """The files tool converted in every round."""
+    return [path for path in files if None not in times[tool][path]]
+
+
+def per_member(tool, paths):
+    spent = sum(statistics.median(times[tool][path]) for path in paths)
+    return spent * 1000 / max(1, sum(counts[tool][path] for path in paths))
+
+
+cells = []
+for peer in ("icns2png", "Pillow"):
+    common = converted(peer)
+    if not common:
+        cells.append("%s converts none of the files" % peer)
+        continue
+    mine, theirs = per_member("iconqox", common), per_member(peer, common)
+    whole = sum(statistics.median(times["iconqox"][p]) for p in common) / sum(
+        statistics.median(times[peer][p]) for p in common)
+    cells.append("/%s per member %.2f, per file %.2f (on the %d files it converts: iconqox %.3f ms "
+                 "per member, %d members; %s %.3f, %d)" % (
+                     peer, mine / theirs, whole, len(common), mine,
+                     sum(counts["iconqox"][p] for p in common), peer, theirs,
+                     sum(counts[peer][p] for p in common)))
+print("convert, every member of every file: " + "; ".join(cells))
 
 largest = max(files, key=os.path.getsize)
 name = os.path.basename(largest)[:-5]
