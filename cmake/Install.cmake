@@ -1,7 +1,7 @@
-# cmake --install: the tool, the platform stand-in, the framework bundle, the host stand-in and
-# the plug-in under one prefix, each finding the others relative to itself:
+# cmake --install: the tool (with the host stand-in linked in), the platform stand-in, the
+# framework bundle and the plug-in under one prefix, each finding the others relative to itself:
 #   bin/iconqox
-#   lib/libIconPlatform.so, lib/libHostStandIn.so
+#   lib/libIconPlatform.so
 #   lib/Frameworks/ApplicationServices.framework/ApplicationServices   (found beside the
 #                                                                      platform library)
 #   lib/iconqox/IconPlugin.so                                          (found from the tool)
@@ -12,13 +12,13 @@ set(icon_install_lib lib)
 # CMake would otherwise pad an absolute build path with an empty entry (the current folder) to
 # make room for the rewrite at install.
 set_target_properties(iconqox PROPERTIES INSTALL_RPATH "$ORIGIN/../${icon_install_lib}")
-set_target_properties(IconPlatform HostStandIn PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(IconPlatform PROPERTIES INSTALL_RPATH "$ORIGIN")
 # Installed beside the tool's libraries in lib/iconqox/; built in plugin/ beside lib/.
 set_target_properties(IconPlugin PROPERTIES INSTALL_RPATH "$ORIGIN/..:$ORIGIN/../lib")
-set_target_properties(iconqox IconPlatform HostStandIn IconPlugin PROPERTIES
+set_target_properties(iconqox IconPlatform IconPlugin PROPERTIES
   BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS iconqox RUNTIME DESTINATION bin)
-install(TARGETS IconPlatform HostStandIn LIBRARY DESTINATION ${icon_install_lib})
+install(TARGETS IconPlatform LIBRARY DESTINATION ${icon_install_lib})
 install(TARGETS IconPlugin LIBRARY DESTINATION ${icon_install_lib}/iconqox)
 if(TARGET QuickDraw)
   # lib/Frameworks/ApplicationServices.framework/ApplicationServices, two folders below lib/.

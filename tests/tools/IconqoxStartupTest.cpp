@@ -30,7 +30,7 @@ TEST(IconqoxStartup, LibgdIsLoadedOnlyForConsolePictures) {
 
   ToolRun help = RunIconqoxWith(traced, {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_THAT(help.err, HasSubstr("libHostStandIn")) << "the trace does not work here";
+  EXPECT_THAT(help.err, HasSubstr("libIconPlatform")) << "the trace does not work here";
   EXPECT_THAT(help.err, Not(HasSubstr("libgd.so")));
 
   ToolRun desktop = RunIconqoxWith(traced, {"members", file, "--out", scratch.Path("desktop")});

@@ -10,7 +10,7 @@ trap 'rm -rf "$prefix"' EXIT
 fail() { echo "install test: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/iconqox lib/libIconPlatform.so lib/libHostStandIn.so lib/iconqox/IconPlugin.so \
+for file in bin/iconqox lib/libIconPlatform.so lib/iconqox/IconPlugin.so \
             lib/Frameworks/ApplicationServices.framework/ApplicationServices; do
   [ -f "$prefix/$file" ] || fail "$file not installed"
   runpath=$(readelf -d "$prefix/$file" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
@@ -32,7 +32,7 @@ done
 "$prefix/bin/iconqox" info "$source/samples/sample.icns" | grep -q "Icon(1024): 128x128" \
   || fail "the installed iconqox info gave no report"
 loaded=$(cat "$prefix"/loads.* | sed -n 's/.*calling init: \(.*\)$/\1/p' | sort -u)
-for wanted in lib/libIconPlatform.so lib/libHostStandIn.so \
+for wanted in lib/libIconPlatform.so \
               lib/Frameworks/ApplicationServices.framework/ApplicationServices; do
   echo "$loaded" | grep -q "^$prefix/.*/${wanted##*/}\$" \
     || fail "$wanted was not loaded from the prefix"
