@@ -43,6 +43,7 @@ struct Picture {
   pngcodec::Channels channels = pngcodec::Channels::kRgba;
   Bytes pixels;  // rows of width * channels bytes
   size_t libpngBytes = 0;
+  size_t defaultBytes = 0;  // as the writer's default settings code it
 };
 
 std::vector<Picture> gCorpus;
@@ -130,6 +131,8 @@ bool Decode(const Bytes& file, Picture* p) {
   return png_image_finish_read(&image, nullptr, p->pixels.data(), 0, nullptr) != 0;
 }
 
+Bytes EncodeDefault(const Picture& p);
+
 void AddPicture(const std::string& name, const Bytes& file) {
   Picture p;
   p.name = name;
@@ -138,6 +141,7 @@ void AddPicture(const std::string& name, const Bytes& file) {
     return;
   }
   p.libpngBytes = LibpngDefaults(p).size();
+  p.defaultBytes = EncodeDefault(p).size();
   gCorpus.push_back(std::move(p));
 }
 
@@ -218,8 +222,20 @@ Bytes Encode(const Picture& p, Policy policy) {
   return png;
 }
 
+Bytes EncodeDefault(const Picture& p) { return Encode(p, &pngcodec::DefaultEncodeSettings); }
+
+// Pictures below 256 KB of rows (those one stream always codes) at libdeflate's level kLevel,
+// the rest as by default: libdeflate's set-up and matching dominate a small picture's cost.
+template <int kLevel>
+pngcodec::EncodeSettings SmallAtLevel(uint32_t w, uint32_t h) {
+  pngcodec::EncodeSettings s = pngcodec::DefaultEncodeSettings(w, h);
+  if ((uint64_t(w) * 4 + 1) * h < 256 * 1024) s.level = kLevel;
+  return s;
+}
+
 struct Row {
   double bytesRatio = 0, worstRatio = 0, timeRatio = 0;
+  double worstVsDefault = 0;  // the file that grew most against the default settings
   std::string worst;
   bool pixelsEqual = true;
 };
@@ -263,6 +279,7 @@ void CandidatePass(benchmark::State& state, const std::string& name, Policy poli
     }
     ours += double(png.size());
     theirs += double(p.libpngBytes);
+    row.worstVsDefault = std::max(row.worstVsDefault, double(png.size()) / double(p.defaultBytes));
     const double ratio = double(png.size()) / double(p.libpngBytes);
     if (ratio > row.worstRatio) {
       row.worstRatio = ratio;
@@ -274,6 +291,7 @@ void CandidatePass(benchmark::State& state, const std::string& name, Policy poli
   state.counters["bytes_ratio"] = row.bytesRatio;
   state.counters["worst_ratio"] = row.worstRatio;
   state.counters["time_ratio"] = row.timeRatio;
+  state.counters["worst_vs_default"] = row.worstVsDefault;
   state.counters["pixels_equal"] = row.pixelsEqual ? 1 : 0;
   if (gTable.find(name) == gTable.end()) gOrder.push_back(name);
   gTable[name] = row;
@@ -332,6 +350,8 @@ int main(int argc, char** argv) {
       ->UseRealTime()
       ->MinTime(1.0);
   Register("default", &pngcodec::DefaultEncodeSettings);
+  Register("small_level4", &SmallAtLevel<4>);
+  Register("small_level5", &SmallAtLevel<5>);
   Register("none", &Levels64<Filter::kNone>);
   Register("up", &Levels64<Filter::kUp>);
   Register("paeth", &Levels64<Filter::kPaeth>);
@@ -355,11 +375,13 @@ int main(int argc, char** argv) {
   if (!gTable.empty()) {
     std::printf("\n%zu pictures; libpng's defaults %.1f ms a pass\n", gCorpus.size(),
                 gLibpngSeconds * 1e3);
-    std::printf("| candidate | total bytes | worst file | time | pixels | worst |\n|---|---|---|---|---|---|\n");
+    std::printf("| candidate | total bytes | worst file | time | pixels | worst | worst vs default |\n"
+                "|---|---|---|---|---|---|---|\n");
     for (const std::string& name : gOrder) {
       const Row& r = gTable[name];
-      std::printf("| %s | %.3f | %.3f | %.2f | %s | %s |\n", name.c_str(), r.bytesRatio, r.worstRatio,
-                  r.timeRatio, r.pixelsEqual ? "equal" : "DIFFER", r.worst.c_str());
+      std::printf("| %s | %.3f | %.3f | %.2f | %s | %s | %.3f |\n", name.c_str(), r.bytesRatio,
+                  r.worstRatio, r.timeRatio, r.pixelsEqual ? "equal" : "DIFFER", r.worst.c_str(),
+                  r.worstVsDefault);
     }
   }
   return 0;

@@ -4,8 +4,7 @@
 // are bilinear; reductions average the area each pixel covers exactly, one axis after the other.
 #include "AreaReduction.h"
 #include "CoreGraphicsObjects.h"
-
-#include <pixman.h>
+#include "PixmanLibrary.h"
 
 #include <cmath>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include <new>
 
 using coregraphics::Lookup;
+using coregraphics::PixmanFunctions;
 
 namespace {
 
@@ -33,34 +33,40 @@ struct Words {
 };
 
 struct PixmanImage {
+  const PixmanFunctions& px;
   pixman_image_t* image = nullptr;
+  explicit PixmanImage(const PixmanFunctions& functions) : px(functions) {}
   ~PixmanImage() {
-    if (image != nullptr) pixman_image_unref(image);
+    if (image != nullptr) px.unref(image);
   }
+  PixmanImage(const PixmanImage&) = delete;
+  PixmanImage& operator=(const PixmanImage&) = delete;
 };
 
 // Composites source, scaled by (scaleX, scaleY) and shifted by (offsetX, offsetY) in source
 // pixels, onto the whole of target.
-bool ScaledComposite(pixman_op_t op, pixman_image_t* source, pixman_image_t* target,
-                     double scaleX, double scaleY, double offsetX, double offsetY) {
+bool ScaledComposite(const PixmanFunctions& px, pixman_op_t op, pixman_image_t* source,
+                     pixman_image_t* target, double scaleX, double scaleY, double offsetX,
+                     double offsetY) {
   pixman_f_transform f;
-  pixman_f_transform_init_scale(&f, scaleX, scaleY);
+  px.fTransformInitScale(&f, scaleX, scaleY);
   f.m[0][2] = offsetX;
   f.m[1][2] = offsetY;
   pixman_transform_t t;
-  if (!pixman_transform_from_pixman_f_transform(&t, &f)) return false;
-  if (!pixman_image_set_transform(source, &t)) return false;
-  pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
-  if (!pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0)) return false;
-  pixman_image_composite32(op, source, nullptr, target, 0, 0, 0, 0, 0, 0,
-                           pixman_image_get_width(target), pixman_image_get_height(target));
+  if (!px.transformFromF(&t, &f)) return false;
+  if (!px.setTransform(source, &t)) return false;
+  px.setRepeat(source, PIXMAN_REPEAT_PAD);
+  if (!px.setFilter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0)) return false;
+  px.composite32(op, source, nullptr, target, 0, 0, 0, 0, 0, 0, px.getWidth(target),
+                 px.getHeight(target));
   return true;
 }
 
 // A reduction along one axis or both. A reduced axis averages the area each pixel covers
 // (AreaReduction.h); one that is kept or enlarged is bilinear, as in enlargements. The image
 // is reduced across first, into width x height pixels of wide channels, then down.
-bool Reduce(pixman_op_t op, const uint32_t* sourceWords, pixman_image_t* source, size_t imageWidth,
+bool Reduce(const PixmanFunctions& px, pixman_op_t op, const uint32_t* sourceWords,
+            pixman_image_t* source, size_t imageWidth,
             size_t imageHeight, pixman_image_t* target, size_t width, size_t height, double sx,
             double sy, double offsetX, double offsetY) {
   // The wide middle pass takes eight bytes a pixel.
@@ -74,11 +80,11 @@ bool Reduce(pixman_op_t op, const uint32_t* sourceWords, pixman_image_t* source,
     } else {
       Words bilinear(width, imageHeight);
       if (bilinear.data == nullptr) return false;
-      PixmanImage middle;
-      middle.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(width), int(imageHeight),
-                                              bilinear.data, int(width * 4));
+      PixmanImage middle(px);
+      middle.image = px.createBits(PIXMAN_a8r8g8b8, int(width), int(imageHeight), bilinear.data,
+                                   int(width * 4));
       if (middle.image == nullptr ||
-          !ScaledComposite(PIXMAN_OP_SRC, source, middle.image, sx, 1.0, offsetX, 0.0)) {
+          !ScaledComposite(px, PIXMAN_OP_SRC, source, middle.image, sx, 1.0, offsetX, 0.0)) {
         return false;
       }
       coregraphics::WidenWords(bilinear.data, width * imageHeight, &across);
@@ -86,18 +92,18 @@ bool Reduce(pixman_op_t op, const uint32_t* sourceWords, pixman_image_t* source,
     const size_t rows = sy > 1.0 ? height : imageHeight;
     Words reduced(width, rows);
     if (reduced.data == nullptr) return false;
-    PixmanImage image;
-    image.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(width), int(rows), reduced.data,
-                                           int(width * 4));
+    PixmanImage image(px);
+    image.image = px.createBits(PIXMAN_a8r8g8b8, int(width), int(rows), reduced.data,
+                                int(width * 4));
     if (image.image == nullptr) return false;
     if (sy > 1.0) {
       coregraphics::ReduceDown(across, width,
                                coregraphics::AreaWeightsFor(imageHeight, height, offsetY, sy),
                                reduced.data);
-      return ScaledComposite(op, image.image, target, 1.0, 1.0, 0.0, 0.0);
+      return ScaledComposite(px, op, image.image, target, 1.0, 1.0, 0.0, 0.0);
     }
     coregraphics::NarrowToWords(across, reduced.data);
-    return ScaledComposite(op, image.image, target, 1.0, sy, 0.0, offsetY);
+    return ScaledComposite(px, op, image.image, target, 1.0, sy, 0.0, offsetY);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -155,6 +161,8 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
     return;
   }
 
+  const PixmanFunctions* px = coregraphics::Pixman();
+  if (px == nullptr) return;
   Words sourceRows(source->width, source->height);
   Words targetRows(rw, rh);
   if (sourceRows.data == nullptr || targetRows.data == nullptr) return;
@@ -170,12 +178,10 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
     }
   }
 
-  PixmanImage src, dst;
-  src.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(source->width),
-                                       int(source->height), sourceRows.data,
-                                       int(source->width * 4));
-  dst.image = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(rw), int(rh), targetRows.data,
-                                       int(rw * 4));
+  PixmanImage src(*px), dst(*px);
+  src.image = px->createBits(PIXMAN_a8r8g8b8, int(source->width), int(source->height),
+                             sourceRows.data, int(source->width * 4));
+  dst.image = px->createBits(PIXMAN_a8r8g8b8, int(rw), int(rh), targetRows.data, int(rw * 4));
   if (src.image == nullptr || dst.image == nullptr) return;
 
   // Destination pixel (dx, dy) of the region lies at device (rx + dx, ry + dy); it samples
@@ -183,9 +189,9 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
   const double sx = double(source->width) / w, sy = double(source->height) / h;
   const double offsetX = (x0 - left) * sx, offsetY = (y0 - top) * sy;
   if (sx <= 1.0 && sy <= 1.0) {
-    if (!ScaledComposite(op, src.image, dst.image, sx, sy, offsetX, offsetY)) return;
-  } else if (!Reduce(op, sourceRows.data, src.image, source->width, source->height, dst.image,
-                     rw, rh, sx, sy, offsetX, offsetY)) {
+    if (!ScaledComposite(*px, op, src.image, dst.image, sx, sy, offsetX, offsetY)) return;
+  } else if (!Reduce(*px, op, sourceRows.data, src.image, source->width, source->height,
+                     dst.image, rw, rh, sx, sy, offsetX, offsetY)) {
     return;
   }
 
