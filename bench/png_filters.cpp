@@ -43,7 +43,7 @@ struct Picture {
   pngcodec::Channels channels = pngcodec::Channels::kRgba;
   Bytes pixels;  // rows of width * channels bytes
   size_t libpngBytes = 0;
-  size_t defaultBytes = 0;  // as the writer's default settings code it
+  size_t level6Bytes = 0;  // as the default settings code it with level 6 for every single stream
 };
 
 std::vector<Picture> gCorpus;
@@ -131,7 +131,7 @@ bool Decode(const Bytes& file, Picture* p) {
   return png_image_finish_read(&image, nullptr, p->pixels.data(), 0, nullptr) != 0;
 }
 
-Bytes EncodeDefault(const Picture& p);
+Bytes EncodeLevel6(const Picture& p);
 
 void AddPicture(const std::string& name, const Bytes& file) {
   Picture p;
@@ -141,7 +141,7 @@ void AddPicture(const std::string& name, const Bytes& file) {
     return;
   }
   p.libpngBytes = LibpngDefaults(p).size();
-  p.defaultBytes = EncodeDefault(p).size();
+  p.level6Bytes = EncodeLevel6(p).size();
   gCorpus.push_back(std::move(p));
 }
 
@@ -222,20 +222,28 @@ Bytes Encode(const Picture& p, Policy policy) {
   return png;
 }
 
-Bytes EncodeDefault(const Picture& p) { return Encode(p, &pngcodec::DefaultEncodeSettings); }
-
-// Pictures below 256 KB of rows (those one stream always codes) at libdeflate's level kLevel,
-// the rest as by default: libdeflate's set-up and matching dominate a small picture's cost.
-template <int kLevel>
-pngcodec::EncodeSettings SmallAtLevel(uint32_t w, uint32_t h) {
+// The default settings with level 6 for every single stream, small pictures too: what the
+// lower levels for small pictures are held to.
+pngcodec::EncodeSettings Level6Singles(uint32_t w, uint32_t h) {
   pngcodec::EncodeSettings s = pngcodec::DefaultEncodeSettings(w, h);
-  if ((uint64_t(w) * 4 + 1) * h < 256 * 1024) s.level = kLevel;
+  s.level = 6;
+  return s;
+}
+
+Bytes EncodeLevel6(const Picture& p) { return Encode(p, &Level6Singles); }
+
+// Pictures of at most kSide x kSide pixels at libdeflate's level kLevel, the rest at level 6:
+// matching dominates a small picture's cost.
+template <int kLevel, uint32_t kSide>
+pngcodec::EncodeSettings SmallAtLevel(uint32_t w, uint32_t h) {
+  pngcodec::EncodeSettings s = Level6Singles(w, h);
+  if (uint64_t(w) * h <= uint64_t(kSide) * kSide) s.level = kLevel;
   return s;
 }
 
 struct Row {
   double bytesRatio = 0, worstRatio = 0, timeRatio = 0;
-  double worstVsDefault = 0;  // the file that grew most against the default settings
+  double worstVsLevel6 = 0;  // the file that grew most against level 6 for every single stream
   std::string worst;
   bool pixelsEqual = true;
 };
@@ -279,7 +287,7 @@ void CandidatePass(benchmark::State& state, const std::string& name, Policy poli
     }
     ours += double(png.size());
     theirs += double(p.libpngBytes);
-    row.worstVsDefault = std::max(row.worstVsDefault, double(png.size()) / double(p.defaultBytes));
+    row.worstVsLevel6 = std::max(row.worstVsLevel6, double(png.size()) / double(p.level6Bytes));
     const double ratio = double(png.size()) / double(p.libpngBytes);
     if (ratio > row.worstRatio) {
       row.worstRatio = ratio;
@@ -291,7 +299,7 @@ void CandidatePass(benchmark::State& state, const std::string& name, Policy poli
   state.counters["bytes_ratio"] = row.bytesRatio;
   state.counters["worst_ratio"] = row.worstRatio;
   state.counters["time_ratio"] = row.timeRatio;
-  state.counters["worst_vs_default"] = row.worstVsDefault;
+  state.counters["worst_vs_level6"] = row.worstVsLevel6;
   state.counters["pixels_equal"] = row.pixelsEqual ? 1 : 0;
   if (gTable.find(name) == gTable.end()) gOrder.push_back(name);
   gTable[name] = row;
@@ -350,8 +358,9 @@ int main(int argc, char** argv) {
       ->UseRealTime()
       ->MinTime(1.0);
   Register("default", &pngcodec::DefaultEncodeSettings);
-  Register("small_level4", &SmallAtLevel<4>);
-  Register("small_level5", &SmallAtLevel<5>);
+  Register("level6_single_streams", &Level6Singles);
+  Register("upto64_level4", &SmallAtLevel<4, 64>);
+  Register("upto128_level5", &SmallAtLevel<5, 128>);
   Register("none", &Levels64<Filter::kNone>);
   Register("up", &Levels64<Filter::kUp>);
   Register("paeth", &Levels64<Filter::kPaeth>);
@@ -375,13 +384,13 @@ int main(int argc, char** argv) {
   if (!gTable.empty()) {
     std::printf("\n%zu pictures; libpng's defaults %.1f ms a pass\n", gCorpus.size(),
                 gLibpngSeconds * 1e3);
-    std::printf("| candidate | total bytes | worst file | time | pixels | worst | worst vs default |\n"
+    std::printf("| candidate | total bytes | worst file | time | pixels | worst | worst vs level 6 |\n"
                 "|---|---|---|---|---|---|---|\n");
     for (const std::string& name : gOrder) {
       const Row& r = gTable[name];
       std::printf("| %s | %.3f | %.3f | %.2f | %s | %s | %.3f |\n", name.c_str(), r.bytesRatio,
                   r.worstRatio, r.timeRatio, r.pixelsEqual ? "equal" : "DIFFER", r.worst.c_str(),
-                  r.worstVsDefault);
+                  r.worstVsLevel6);
     }
   }
   return 0;

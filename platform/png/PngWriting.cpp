@@ -298,11 +298,16 @@ bool SampleCodesSmallerUnfiltered(const uint8_t* rows, uint32_t height, size_t s
 // signed sums keeps every file within 1.084 of libpng's (1.007 in all) in about half libpng's
 // time; Average adds nothing to it. Level 6 for one stream: lower levels let small pictures grow
 // to 1.2 to 1.3 of libpng's bytes, and filtered smooth pictures of 300 x 300 to 1.75 at level 4.
+// Pictures of at most 64 x 64 pixels (a classic family's members and their renders) take level
+// 5, whose matching costs 0.84 of level 6's on a 48-pixel render: no file grows past 1.077 of
+// level 6's bytes, where level 4 lets one grow to 1.098 and level 5 up to 128 pixels lets the
+// sample's drawn 128 picture grow to 1.21.
 // From 256 KB of rows (256 x 256 pixels) on, where the machine has the cores, the rows are
 // filtered in bands and compressed in strips (zlib's level 6) on up to 8 threads (StripDeflate.h).
 EncodeSettings DefaultEncodeSettings(uint32_t width, uint32_t height) {
   const uint64_t rows = (uint64_t(width) * 4 + 1) * height;
-  return EncodeSettings{Filter::kNoneSubUpPaeth, 6,
+  const int level = uint64_t(width) * height <= 64 * 64 ? 5 : 6;
+  return EncodeSettings{Filter::kNoneSubUpPaeth, level,
                         StripCountFor(size_t(std::min<uint64_t>(rows, kMaxFilteredBytes))), 1};
 }
 
