@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/HostContext.h"
@@ -129,6 +130,9 @@ class Host {
   Registration registration_;
   std::vector<Violation> violations_;
   std::map<std::string, long, std::less<>> callCounts_;
+  // Each entry point's count by the address of the name it was last entered with (names are
+  // literals): most calls then find their count without a search of the names.
+  std::unordered_map<const char*, std::map<std::string, long, std::less<>>::iterator> countOf_;
   std::vector<PendingFailure> failures_;
   std::vector<std::string> lookups_;
   std::vector<RaisedException> raised_;

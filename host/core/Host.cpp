@@ -125,9 +125,18 @@ void Host::InjectFailure(const std::string& entryPoint, int nth, bool throwsOutO
 }
 
 bool Host::EnterCall(const char* entryPoint) {
-  // Found by the name's characters: no string is made for a name counted before.
-  auto counted = callCounts_.find(std::string_view(entryPoint));
-  if (counted == callCounts_.end()) counted = callCounts_.emplace(entryPoint, 0).first;
+  // Found by the name's address when it was seen there before (the text is checked, so a
+  // reused address finds no other name's count), else by its characters: no string is made
+  // for a name counted before.
+  auto seen = countOf_.find(entryPoint);
+  auto counted = callCounts_.end();
+  if (seen != countOf_.end() && std::strcmp(seen->second->first.c_str(), entryPoint) == 0) {
+    counted = seen->second;
+  } else {
+    counted = callCounts_.find(std::string_view(entryPoint));
+    if (counted == callCounts_.end()) counted = callCounts_.emplace(entryPoint, 0).first;
+    countOf_[entryPoint] = counted;
+  }
   long count = ++counted->second;
   for (auto it = failures_.begin(); it != failures_.end(); ++it) {
     if (it->atCall != count || it->failure.entryPoint != entryPoint) continue;

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "CFStringObject.h"
 #include "Normalization.h"
@@ -32,9 +33,10 @@ extern "C" CFTypeID CFStringGetTypeID(void) { return kStringTypeID; }
 extern "C" CFStringRef CFStringMakeConstantString(const char* utf8) try {
   if (!utf8) return nullptr;
   static std::mutex lock;
-  static auto* interned = new std::map<std::string, CFStringRef>;  // immortal, like its strings
+  // Immortal, like its strings; found by the text's characters, with no string made for it.
+  static auto* interned = new std::map<std::string, CFStringRef, std::less<>>;
   std::lock_guard<std::mutex> guard(lock);
-  auto it = interned->find(utf8);
+  auto it = interned->find(std::string_view(utf8));
   if (it != interned->end()) return it->second;
   std::u16string units;
   if (!platform::Utf8ToUtf16(utf8, units)) return nullptr;

@@ -3,8 +3,11 @@
 namespace platform {
 
 bool Utf8ToUtf16(std::string_view in, std::u16string& out) {
-  out.clear();
+  // The leading ASCII, all of most text, widened in one go.
   size_t i = 0;
+  while (i < in.size() && static_cast<unsigned char>(in[i]) < 0x80) ++i;
+  out.resize(i);
+  for (size_t k = 0; k < i; ++k) out[k] = static_cast<char16_t>(static_cast<unsigned char>(in[k]));
   while (i < in.size()) {
     const unsigned char lead = static_cast<unsigned char>(in[i]);
     size_t extra;
@@ -41,8 +44,12 @@ bool Utf8ToUtf16(std::string_view in, std::u16string& out) {
 }
 
 bool Utf16ToUtf8(std::u16string_view in, std::string& out) {
-  out.clear();
-  for (size_t i = 0; i < in.size(); ++i) {
+  // The leading ASCII, all of most text, narrowed in one go.
+  size_t i = 0;
+  while (i < in.size() && in[i] < 0x80) ++i;
+  out.resize(i);
+  for (size_t k = 0; k < i; ++k) out[k] = static_cast<char>(in[k]);
+  for (; i < in.size(); ++i) {
     char32_t cp = in[i];
     if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
     if (cp >= 0xD800 && cp <= 0xDBFF) {

@@ -2,8 +2,10 @@
 // finds its own QuickDraw module; an environment variable can point elsewhere, for example at an
 // empty folder to run without QuickDraw.
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -12,11 +14,46 @@
 
 namespace {
 
+struct ObjectSearch {
+  uintptr_t address = 0;
+  const char* name = nullptr;
+};
+
+// Stops at the loaded object one of whose segments holds the address.
+int FindObjectHolding(dl_phdr_info* info, size_t, void* data) {
+  auto* search = static_cast<ObjectSearch*>(data);
+  for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD) continue;
+    const uintptr_t start = uintptr_t(info->dlpi_addr + segment.p_vaddr);
+    if (search->address - start < segment.p_memsz) {
+      search->name = info->dlpi_name;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// The file name of the object holding this function, as dladdr gives it. The loader's list
+// of objects is searched by address: dladdr would also look for the nearest symbol through
+// the whole symbol table, which nothing here needs.
+const char* PlatformLibraryPath() {
+  ObjectSearch search;
+  search.address = reinterpret_cast<uintptr_t>(&FSFindFolder);
+  if (::dl_iterate_phdr(&FindObjectHolding, &search) != 0 && search.name && *search.name) {
+    return search.name;
+  }
+  // The main program has no name in the list: dladdr tells its path.
+  Dl_info info;
+  if (::dladdr(reinterpret_cast<void*>(&FSFindFolder), &info) == 0) return nullptr;
+  return info.dli_fname;
+}
+
 // The folder holding the platform library itself.
 bool PlatformLibraryFolder(std::string& folder) {
-  Dl_info info;
-  if (::dladdr(reinterpret_cast<void*>(&FSFindFolder), &info) == 0 || !info.dli_fname) return false;
-  std::string path = info.dli_fname;
+  const char* name = PlatformLibraryPath();
+  if (!name) return false;
+  std::string path = name;
   const size_t slash = path.find_last_of('/');
   folder = slash == std::string::npos ? "." : path.substr(0, slash);
   return true;
