@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,17 @@
 
 namespace host {
 namespace {
+
+static_assert(sizeof(Rgba) == 4 && offsetof(Rgba, r) == 0 && offsetof(Rgba, g) == 1 &&
+                  offsetof(Rgba, b) == 2 && offsetof(Rgba, a) == 3,
+              "a row of Rgba is the PNG's RGBA bytes");
+
+// The alpha byte of an RGBA pixel read as one word, full.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr uint32_t kOpaqueAlpha = 0x000000ffu;
+#else
+constexpr uint32_t kOpaqueAlpha = 0xff000000u;
+#endif
 
 // Bytes of pixel data a PNG may make us hold: pictures are at most 32767 a side anyway.
 constexpr size_t kMaxPixelBytes = size_t(256) << 20;
@@ -111,25 +123,35 @@ Picture* LoadPicturePng(const std::string& path, PngAlpha alpha, std::string* er
   }
   picture->TakeFromPlugin();
   Picture* mask = alpha == PngAlpha::Mask ? picture->Mask(true) : nullptr;
-  std::vector<Rgba> row(static_cast<size_t>(w)), levels(static_cast<size_t>(w));
+  const size_t columns = static_cast<size_t>(w);
+  std::vector<Rgba> row(columns), levels(mask != nullptr ? columns : 0);
+  unsigned char* rowBytes = reinterpret_cast<unsigned char*>(row.data());
   for (int32_t y = 0; y < h; ++y) {
-    const unsigned char* p = &pixels[size_t(y) * size_t(w) * 4];
-    for (size_t x = 0; x < size_t(w); ++x, p += 4) {
-      row[x] = Rgba{p[0], p[1], p[2], alpha == PngAlpha::AlphaChannel ? p[3] : uint8_t(255)};
-      const uint8_t level = uint8_t(255 - p[3]);
-      levels[x] = Rgba{level, level, level, 255};
+    const unsigned char* p = &pixels[size_t(y) * columns * 4];
+    if (alpha == PngAlpha::AlphaChannel) {
+      std::memcpy(rowBytes, p, columns * 4);
+    } else {
+      // Opaque: each pixel's colour with its alpha byte set, a word at a time.
+      for (size_t x = 0; x < columns * 4; x += 4) {
+        uint32_t word;
+        std::memcpy(&word, p + x, 4);
+        word |= kOpaqueAlpha;
+        std::memcpy(rowBytes + x, &word, 4);
+      }
     }
     picture->WriteRow(0, y, w, row.data());
-    if (mask != nullptr) mask->WriteRow(0, y, w, levels.data());
+    if (mask != nullptr) {
+      for (size_t x = 0; x < columns; ++x) {
+        const uint8_t level = uint8_t(255 - p[x * 4 + 3]);
+        levels[x] = Rgba{level, level, level, 255};
+      }
+      mask->WriteRow(0, y, w, levels.data());
+    }
   }
   return picture;
 }
 
 namespace {
-
-static_assert(sizeof(Rgba) == 4 && offsetof(Rgba, r) == 0 && offsetof(Rgba, g) == 1 &&
-                  offsetof(Rgba, b) == 2 && offsetof(Rgba, a) == 3,
-              "a row of Rgba is the PNG's RGBA bytes");
 
 struct RowSource {
   const Picture* picture;

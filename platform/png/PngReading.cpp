@@ -108,6 +108,22 @@ void Put(PixelOrder order, uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint8_t* 
   }
 }
 
+// A row of grey (kStep 1) or RGB (kStep 3) pixels without a transparent colour: every pixel
+// opaque, nothing to compare, the order chosen once for the row.
+template <size_t kStep>
+void PutOpaqueRow(PixelOrder order, const uint8_t* row, uint32_t w, uint8_t* out) {
+  constexpr size_t kG = kStep == 3 ? 1 : 0, kB = kStep == 3 ? 2 : 0;
+  if (order == PixelOrder::kRgba) {
+    for (uint32_t x = 0; x < w; ++x, row += kStep, out += 4) {
+      Put(PixelOrder::kRgba, row[0], row[kG], row[kB], 255, out);
+    }
+  } else {
+    for (uint32_t x = 0; x < w; ++x, row += kStep, out += 4) {
+      Put(PixelOrder::kArgb, row[0], row[kG], row[kB], 255, out);
+    }
+  }
+}
+
 // One unfiltered row as 4-byte pixels; false on a palette index past the palette.
 bool ConvertRow(const FastPng& png, PixelOrder order, const uint8_t* row, uint8_t* out) {
   const uint32_t w = png.width;
@@ -133,15 +149,23 @@ bool ConvertRow(const FastPng& png, PixelOrder order, const uint8_t* row, uint8_
       }
       return true;
     case 2:
+      if (!png.transparentColor) {
+        PutOpaqueRow<3>(order, row, w, out);
+        return true;
+      }
       for (uint32_t x = 0; x < w; ++x, row += 3, out += 4) {
-        const bool clear = png.transparentColor && row[0] == png.transparent[0] &&
-                           row[1] == png.transparent[1] && row[2] == png.transparent[2];
+        const bool clear = row[0] == png.transparent[0] && row[1] == png.transparent[1] &&
+                           row[2] == png.transparent[2];
         Put(order, row[0], row[1], row[2], clear ? 0 : 255, out);
       }
       return true;
     case 0:
+      if (!png.transparentColor) {
+        PutOpaqueRow<1>(order, row, w, out);
+        return true;
+      }
       for (uint32_t x = 0; x < w; ++x, ++row, out += 4) {
-        const bool clear = png.transparentColor && row[0] == png.transparent[0];
+        const bool clear = row[0] == png.transparent[0];
         Put(order, row[0], row[0], row[0], clear ? 0 : 255, out);
       }
       return true;
