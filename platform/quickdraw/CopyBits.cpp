@@ -31,6 +31,15 @@ struct SourcePixels {
   size_t Offset(long x, long y) const { return size_t(y - ys.lo) * size_t(xs.Size()) + size_t(x - xs.lo); }
 };
 
+// Pixels c0 to c1 of a row of kDepth bits a pixel as the colours of their indices: with the
+// depth known, each index is a fixed shift and mask of its byte.
+template <int kDepth>
+Packed* DecodeIndexedRow(const UInt8* row, long c0, long c1, const std::vector<Packed>& palette,
+                         Packed* out) {
+  for (long c = c0; c < c1; ++c) *out++ = palette[ReadIndex(row, c, kDepth)];
+  return out;
+}
+
 SourcePixels Decode(const PixMap& pm, Span xs, Span ys, bool keepIndices) {
   SourcePixels px{xs, ys, {}, {}};
   const size_t count = size_t(xs.Size()) * size_t(ys.Size());
@@ -46,6 +55,12 @@ SourcePixels Decode(const PixMap& pm, Span xs, Span ys, bool keepIndices) {
     const long c0 = xs.lo - pm.bounds.left, c1 = xs.hi - pm.bounds.left;
     if (depth == 8) {
       for (long c = c0; c < c1; ++c) *out++ = palette[row[c]];
+    } else if (depth == 4) {
+      out = DecodeIndexedRow<4>(row, c0, c1, palette, out);
+    } else if (depth == 2) {
+      out = DecodeIndexedRow<2>(row, c0, c1, palette, out);
+    } else if (depth == 1) {
+      out = DecodeIndexedRow<1>(row, c0, c1, palette, out);
     } else if (IsIndexed(depth)) {
       for (long c = c0; c < c1; ++c) *out++ = palette[ReadIndex(row, c, depth)];
     } else if (depth == 24) {
@@ -208,20 +223,38 @@ void Copy(const PixMap& src, PixMap& dst, const Rect& sr, const Rect& dr, short 
   const std::vector<long> columns = sources(mx, px.xs.lo), rows = sources(my, px.ys.lo);
   const size_t width = size_t(px.xs.Size());
 
+  // The runs of destination pixels that all have source pixels under them, the same in every
+  // row; a run whose source columns follow one another is read where it was decoded.
+  struct Run {
+    long start, end;
+    bool contiguous;
+  };
+  std::vector<Run> runs;
+  for (long i = 0; i < mx.count;) {
+    while (i < mx.count && columns[size_t(i)] < 0) ++i;
+    const long start = i;
+    bool contiguous = true;
+    for (; i < mx.count && columns[size_t(i)] >= 0; ++i) {
+      if (i > start && columns[size_t(i)] != columns[size_t(i) - 1] + 1) contiguous = false;
+    }
+    if (i > start) runs.push_back(Run{start, i, contiguous});
+  }
+
   std::vector<Packed> colors(size_t(mx.count));
   for (long j = 0; j < my.count; ++j) {
     UInt8* row = base + size_t(my.first + j - dst.bounds.top) * size_t(dst.rowBytes);
-    long i = 0;
-    while (rows[size_t(j)] >= 0 && i < mx.count) {
-      // A run of destination pixels that all have source pixels under them.
-      while (i < mx.count && columns[size_t(i)] < 0) ++i;
-      const long start = i;
-      while (i < mx.count && columns[size_t(i)] >= 0) ++i;
-      if (i == start) continue;
+    for (const Run& run : runs) {
+      if (rows[size_t(j)] < 0) break;
+      const long start = run.start, i = run.end;
       const size_t from = size_t(rows[size_t(j)]) * width;
       if (copyIndices) {
         for (long k = start; k < i; ++k)
           WriteIndex(row, column0 + k, dst.pixelSize, px.indices[from + size_t(columns[size_t(k)])]);
+        continue;
+      }
+      if (single && run.contiguous && !colorizer.active) {
+        writer->Write(row, column0, start, &px.colors[from + size_t(columns[size_t(start)])],
+                      size_t(i - start));
         continue;
       }
       Packed* out = colors.data();
