@@ -1,6 +1,10 @@
 #include "host/dispatch/Binding.h"
 
+#include <strings.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "host/HostContext.h"
 #include "host/core/Words.h"
@@ -34,15 +38,29 @@ bool ParseInteger(const std::string& text, int64_t* out) {
 }  // namespace
 
 TypeClass ClassifyType(const std::string& type) {
-  for (const char* name : {"integer", "int32", "uint32", "int16", "uint16", "int8", "uint8"}) {
-    if (SameName(type, name)) return TypeClass::Integer;
-  }
-  if (SameName(type, "boolean")) return TypeClass::Boolean;
-  if (SameName(type, "color")) return TypeClass::Color;
-  if (SameName(type, "string")) return TypeClass::String;
-  for (const char* name : {"double", "single", "int64", "uint64", "currency", "variant", "ptr",
-                           "cstring", "wstring", "pstring", "text", "auto"}) {
-    if (SameName(type, name)) return TypeClass::Unsupported;
+  struct Known {
+    std::string_view name;
+    TypeClass typeClass;
+  };
+  static constexpr Known kKnown[] = {
+      {"integer", TypeClass::Integer},      {"int32", TypeClass::Integer},
+      {"uint32", TypeClass::Integer},       {"int16", TypeClass::Integer},
+      {"uint16", TypeClass::Integer},       {"int8", TypeClass::Integer},
+      {"uint8", TypeClass::Integer},        {"boolean", TypeClass::Boolean},
+      {"color", TypeClass::Color},          {"string", TypeClass::String},
+      {"double", TypeClass::Unsupported},   {"single", TypeClass::Unsupported},
+      {"int64", TypeClass::Unsupported},    {"uint64", TypeClass::Unsupported},
+      {"currency", TypeClass::Unsupported}, {"variant", TypeClass::Unsupported},
+      {"ptr", TypeClass::Unsupported},      {"cstring", TypeClass::Unsupported},
+      {"wstring", TypeClass::Unsupported},  {"pstring", TypeClass::Unsupported},
+      {"text", TypeClass::Unsupported},     {"auto", TypeClass::Unsupported}};
+  // Compared as SameName compares (up to a NUL, case aside): only a name of the type's length
+  // can be it, so most are passed over without a comparison.
+  const size_t length = std::strlen(type.c_str());
+  for (const Known& known : kKnown) {
+    if (known.name.size() == length && strcasecmp(type.c_str(), known.name.data()) == 0) {
+      return known.typeClass;
+    }
   }
   return TypeClass::Object;
 }

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstring>
 #include <string_view>
 
 namespace host {
@@ -118,6 +119,9 @@ bool ParseParameter(std::string_view text, Parameter* out, std::string* error) {
 }  // namespace
 
 bool SameName(const std::string& a, const std::string& b) {
+  // strcasecmp reads up to a NUL, a byte against a byte: texts that differ in length up to
+  // their NULs never match, which settles most comparisons of names without the call.
+  if (a.size() != b.size() && std::strlen(a.c_str()) != std::strlen(b.c_str())) return false;
   return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
