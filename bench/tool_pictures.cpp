@@ -1,8 +1,10 @@
 // What iconqox spends its time on besides the plug-in: merging a mask into a picture, saving a
 // picture as PNG (a real 1024-pixel icon when the shared data is there, else a drawn one), and
 // starting the tool (iconqox --help against /bin/true, a program that does nothing), and whole
-// runs of render and members on the largest real file.
+// runs of render and members on the largest real file and of render, members and make on the
+// small classic ones.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -214,6 +216,62 @@ BENCHMARK_CAPTURE(ToolRun, render_1024,
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ToolRun, members_out,
                   std::vector<std::string>{ICONQOX_PATH, "members", "FILE", "--out", "OUT"})
+    ->Unit(benchmark::kMillisecond);
+
+// Whole runs on the small classic files, where a run is mostly the tool's fixed cost: the
+// largest member rendered, every member saved, and a family written from the 16, 32 and 128
+// pictures of the generic Java application as image and mask pairs (made once by iconqox
+// itself, before the timing).
+void ClassicRun(benchmark::State& state, std::vector<std::string> argv) {
+  const std::string qt = testsupport::SharedDataFile("icns/classic_legacy_qt.icns");
+  const std::string java = testsupport::SharedDataFile("icns/classic_genericjavaapp.icns");
+  if (qt.empty() || java.empty()) {
+    state.SkipWithError("no shared icon files");
+    return;
+  }
+  const std::string inputs = ScratchPath("pairs");
+  std::vector<std::string> made;
+  for (std::string& arg : argv) {
+    if (arg == "QT") arg = qt;
+    if (arg == "JAVA") arg = java;
+    if (arg == "OUT") arg = ScratchPath("classic");
+    if (arg.rfind("PAIR", 0) == 0) {
+      // PAIR<w>-image / PAIR<w>-mask: the Java family's picture of that width.
+      const std::string width = arg.substr(4, arg.find('-') - 4), what = arg.substr(arg.find('-') + 1);
+      arg = inputs + width + "-" + what + ".png";
+      if (!RunProgram({ICONQOX_PATH, "render", java, "--width", width, "--what", what, "--out", arg})) {
+        state.SkipWithError(("cannot make " + arg).c_str());
+        return;
+      }
+      made.push_back(arg);
+    }
+  }
+  StartUp(state, argv);
+  for (const std::string& path : made) std::remove(path.c_str());
+  const std::string out = ScratchPath("classic");
+  if (std::remove(out.c_str()) != 0) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(out.c_str())) {
+      while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+      closedir(dir);
+    }
+    for (const std::string& name : names) std::remove((out + "/" + name).c_str());
+    rmdir(out.c_str());
+  }
+}
+
+BENCHMARK_CAPTURE(ClassicRun, render_legacy_qt_48,
+                  std::vector<std::string>{ICONQOX_PATH, "render", "QT", "--width", "48", "--out",
+                                           "OUT"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassicRun, members_legacy_qt,
+                  std::vector<std::string>{ICONQOX_PATH, "members", "QT", "--out", "OUT"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ClassicRun, make_java_16_32_128,
+                  std::vector<std::string>{ICONQOX_PATH, "make", "--out", "OUT", "--image",
+                                           "PAIR16-image", "--mask", "PAIR16-mask", "--image",
+                                           "PAIR32-image", "--mask", "PAIR32-mask", "--image",
+                                           "PAIR128-image", "--mask", "PAIR128-mask"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
