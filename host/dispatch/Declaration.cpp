@@ -154,19 +154,22 @@ bool ParseDeclaration(const std::string& text, Declaration* out, std::string* er
   }
   rest = Trim(rest.substr(nameEnd));
   if (!rest.empty() && rest[0] == '(') {
-    // Up to the first ')': whether a '(' comes first, how many commas, anything but blanks.
-    size_t close = 1, commas = 0;
-    bool nested = false, blank = true;
-    for (; close < rest.size() && rest[close] != ')'; ++close) {
-      const char c = rest[close];
-      nested |= c == '(';
-      commas += c == ',';
-      blank &= IsSpace(c);
-    }
-    if (close == rest.size()) {
+    // Up to the first ')': whether a '(' comes first, how many commas, anything but blanks,
+    // each found by the library's byte search (a list holds few commas and rarely a blank).
+    const size_t close = rest.find(')', 1);
+    if (close == std::string_view::npos) {
       *error = "\"" + text + "\" has no closing parenthesis";
       return false;
     }
+    const std::string_view inside = rest.substr(1, close - 1);
+    const bool nested = inside.find('(') != std::string_view::npos;
+    size_t commas = 0;
+    for (size_t at = inside.find(','); at != std::string_view::npos; at = inside.find(',', at + 1)) {
+      ++commas;
+    }
+    size_t firstWord = 0;
+    while (firstWord < inside.size() && IsSpace(inside[firstWord])) ++firstWord;
+    const bool blank = firstWord == inside.size();
     if (nested) {
       *error = "\"" + text + "\" has nested parentheses";
       return false;
