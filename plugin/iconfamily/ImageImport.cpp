@@ -1,6 +1,7 @@
 #include "plugin/iconfamily/ImageImport.h"
 
 #include <cstddef>
+#include <vector>
 
 #include "IconServices.h"
 #include "MemoryManager.h"
@@ -11,19 +12,21 @@
 namespace {
 
 // Fills the member with A, R, G, B pixels: the picture's colours as they are, alpha the
-// complement of the mask's red (black opaque, white transparent).
+// complement of the mask's red (black opaque, white transparent). Read a row at a time, each
+// picture's layout looked at once a row.
 void EncodeAlphaPixels(PictureReader& picture, PictureReader& mask, int32_t size,
                        unsigned char* out) {
+  std::vector<unsigned char> colours(size_t(size) * 3), levels(size_t(size) * 3);
   for (int32_t y = 0; y < size; ++y) {
-    for (int32_t x = 0; x < size; ++x, out += 4) {
-      unsigned char r = 0, g = 0, b = 0;
-      picture.ReadPixel(r, g, b);
-      unsigned char m = 0, unusedGreen = 0, unusedBlue = 0;
-      mask.ReadPixel(m, unusedGreen, unusedBlue);
-      out[0] = static_cast<unsigned char>(255 - m);
-      out[1] = r;
-      out[2] = g;
-      out[3] = b;
+    picture.ReadRowToRGB(colours.data(), size);
+    mask.ReadRowToRGB(levels.data(), size);
+    const unsigned char* rgb = colours.data();
+    const unsigned char* m = levels.data();
+    for (int32_t x = 0; x < size; ++x, out += 4, rgb += 3, m += 3) {
+      out[0] = static_cast<unsigned char>(255 - m[0]);
+      out[1] = rgb[0];
+      out[2] = rgb[1];
+      out[3] = rgb[2];
     }
     picture.NextRow();
     mask.NextRow();

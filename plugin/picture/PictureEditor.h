@@ -47,6 +47,9 @@ class PictureEditor {
   inline void WriteRowFromRGB(const unsigned char* source, int32_t count);
   inline void WriteGreyRow(const unsigned char* levels, int32_t step, int32_t count,
                            bool inverted);
+  // The row form of ReadPixel: count pixels (no more than the row has left, the rest 0) as
+  // R G B bytes into rgb, the cursor left after them.
+  inline void ReadRowToRGB(unsigned char* rgb, int32_t count);
 
   int32_t rowBytes = 0;
   int32_t width = 0;
@@ -220,6 +223,35 @@ inline void PictureEditor::WriteRowFromRGB(const unsigned char* source, int32_t 
       return;
   }
   cursor = out;
+}
+
+inline void PictureEditor::ReadRowToRGB(unsigned char* rgb, int32_t count) {
+  const int32_t n = FitInRow(count);
+  const unsigned char* in = cursor;
+  switch (pixelFormat) {
+    case 1: case 3: case 5:
+      for (int32_t x = 0; x < n; ++x, in += 4, rgb += 3) {
+        rgb[0] = in[0]; rgb[1] = in[1]; rgb[2] = in[2];
+      }
+      break;
+    case 2: case 4: case 6:
+      for (int32_t x = 0; x < n; ++x, in += 4, rgb += 3) {
+        rgb[0] = in[1]; rgb[1] = in[2]; rgb[2] = in[3];
+      }
+      break;
+    case 8:
+      for (int32_t x = 0; x < n; ++x, in += 4, rgb += 3) {
+        uint32_t word;
+        std::memcpy(&word, in, 4);
+        rgb[0] = uint8_t(word >> 16); rgb[1] = uint8_t(word >> 8); rgb[2] = uint8_t(word);
+      }
+      break;
+    default:
+      std::memset(rgb, 0, size_t(count > 0 ? count : 0) * 3);
+      return;
+  }
+  if (count > n) std::memset(rgb, 0, size_t(count - n) * 3);
+  cursor = const_cast<unsigned char*>(in);
 }
 
 inline void PictureEditor::WriteGreyRow(const unsigned char* levels, int32_t step, int32_t count,
