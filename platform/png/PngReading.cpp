@@ -114,7 +114,17 @@ template <size_t kStep>
 void PutOpaqueRow(PixelOrder order, const uint8_t* row, uint32_t w, uint8_t* out) {
   constexpr size_t kG = kStep == 3 ? 1 : 0, kB = kStep == 3 ? 2 : 0;
   if (order == PixelOrder::kRgba) {
-    for (uint32_t x = 0; x < w; ++x, row += kStep, out += 4) {
+    uint32_t x = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // A word a pixel: grey spread over R, G and B, or an RGB pixel read with the next one's
+    // first byte (so not the row's last), the top byte then made the opaque alpha.
+    const uint32_t words = kStep == 3 ? (w > 0 ? w - 1 : 0) : w;
+    for (; x < words; ++x, row += kStep, out += 4) {
+      const uint32_t colour = kStep == 3 ? Load32(row) : uint32_t(row[0]) * 0x010101u;
+      Store32(out, colour | 0xff000000u);
+    }
+#endif
+    for (; x < w; ++x, row += kStep, out += 4) {
       Put(PixelOrder::kRgba, row[0], row[kG], row[kB], 255, out);
     }
   } else {
