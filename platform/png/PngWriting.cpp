@@ -245,12 +245,27 @@ struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// One compressor per level and thread, kept: making one costs more than coding a small icon.
+// The thread's compressor for streams of a level, kept between pictures. One level's is kept:
+// asking for another frees it first, so the new one takes its place in the heap, whose pages are
+// already faulted in. Two kept would each fault in their own tables (about 50 pages), as when a
+// run codes members up to 64 pixels at level 5 and larger ones at level 6.
 libdeflate_compressor* CompressorFor(int level) {
-  thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressors[13];
-  auto& slot = compressors[level];
-  if (!slot) slot.reset(libdeflate_alloc_compressor(level));
-  return slot.get();
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> kept;
+  thread_local int keptLevel = -1;
+  if (!kept || keptLevel != level) {
+    kept.reset();
+    kept.reset(libdeflate_alloc_compressor(level));
+    keptLevel = level;
+  }
+  return kept.get();
+}
+
+// The sample trial's compressor (level 1), kept apart from the streams': a trial never frees
+// the compressor of the picture it judges.
+libdeflate_compressor* TrialCompressor() {
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorDeleter> trial;
+  if (!trial) trial.reset(libdeflate_alloc_compressor(1));
+  return trial.get();
 }
 
 // True when a sample of the picture's unfiltered rows (a few runs of rows spread over it)
@@ -259,7 +274,7 @@ libdeflate_compressor* CompressorFor(int level) {
 bool SampleCodesSmallerUnfiltered(const uint8_t* rows, uint32_t height, size_t stride, size_t bpp,
                                   size_t every, Filter choice) {
   constexpr uint32_t kRuns = 4, kRunRows = 8;
-  libdeflate_compressor* compressor = CompressorFor(1);
+  libdeflate_compressor* compressor = TrialCompressor();
   if (compressor == nullptr || height < kRuns * kRunRows) return false;
   const size_t rowBytes = stride - 1, sampleBytes = size_t(kRuns) * kRunRows * stride;
   std::vector<uint8_t> plain(sampleBytes), filtered(sampleBytes), zeros(rowBytes, 0);
