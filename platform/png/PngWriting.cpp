@@ -1,6 +1,6 @@
 #include "PngCodec.h"
-#include "PngFilters.h"
 #include "PngScratch.h"
+#include "RowFilters.h"
 #include "StripDeflate.h"
 
 #include <libdeflate.h>
@@ -8,7 +8,6 @@
 #include "../fileio/BigEndian.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -34,152 +33,6 @@ uint8_t* CloseChunk(uint8_t* chunk, const char* type, uint32_t dataLength) {
   return chunk + 12 + dataLength;
 }
 
-// Row filtered with one filter into out (rowBytes bytes, no filter byte).
-void FilterRow(Filter filter, const uint8_t* row, const uint8_t* above, size_t rowBytes,
-               size_t bpp, uint8_t* out) {
-  switch (filter) {
-    case Filter::kSub:
-      for (size_t i = 0; i < rowBytes; ++i) out[i] = uint8_t(row[i] - (i >= bpp ? row[i - bpp] : 0));
-      return;
-    case Filter::kUp:
-      for (size_t i = 0; i < rowBytes; ++i) out[i] = uint8_t(row[i] - above[i]);
-      return;
-    case Filter::kAverage:
-      for (size_t i = 0; i < rowBytes; ++i) {
-        const int left = i >= bpp ? row[i - bpp] : 0;
-        out[i] = uint8_t(row[i] - ((left + above[i]) >> 1));
-      }
-      return;
-    case Filter::kPaeth:
-      for (size_t i = 0; i < rowBytes; ++i) {
-        const int left = i >= bpp ? row[i - bpp] : 0, corner = i >= bpp ? above[i - bpp] : 0;
-        out[i] = uint8_t(row[i] - PaethPredictor(left, above[i], corner));
-      }
-      return;
-    default:
-      std::memcpy(out, row, rowBytes);
-      return;
-  }
-}
-
-// How far a filtered byte is from zero, taken as signed: rows that sum smaller deflate better.
-inline uint32_t Magnitude(int difference) {
-  const int v = int8_t(uint8_t(difference));
-  return uint32_t(v < 0 ? -v : v);
-}
-
-// Each candidate filter's sum over a row (a row's sums stay below 32767 * 4 * 128).
-struct RowSums {
-  uint32_t none = 0, sub = 0, up = 0, average = 0, paeth = 0;
-};
-
-template <bool kSub, bool kAverage, bool kPaeth>
-void SumRow(const uint8_t* row, const uint8_t* above, size_t rowBytes, size_t bpp, size_t every,
-            RowSums* sums) {
-  uint32_t none = 0, sub = 0, up = 0, average = 0, paeth = 0;
-  // The first pixel has nothing on its left: left and corner are 0.
-  const size_t first = std::min(bpp, rowBytes);
-  for (size_t i = 0; i < first; ++i) {
-    const int x = row[i], b = above[i];
-    none += Magnitude(x);
-    up += Magnitude(x - b);
-    if (kSub) sub += Magnitude(x);
-    if (kAverage) average += Magnitude(x - (b >> 1));
-    if (kPaeth) paeth += Magnitude(x - b);
-  }
-  // Every byte when nothing is sampled: one flat loop, which the compiler can vectorise.
-  if (every == 1) {
-    for (size_t i = first; i < rowBytes; ++i) {
-      const int x = row[i], b = above[i], a = row[i - bpp], c = above[i - bpp];
-      none += Magnitude(x);
-      up += Magnitude(x - b);
-      if (kSub) sub += Magnitude(x - a);
-      if (kAverage) average += Magnitude(x - ((a + b) >> 1));
-      if (kPaeth) paeth += Magnitude(x - PaethPredictor(a, b, c));
-    }
-    *sums = RowSums{none, sub, up, average, paeth};
-    return;
-  }
-  // Else every'th pixel (rows are whole pixels).
-  for (size_t pixel = first; pixel < rowBytes; pixel += every * bpp) {
-    for (size_t i = pixel; i < pixel + bpp; ++i) {
-      const int x = row[i], b = above[i], a = row[i - bpp], c = above[i - bpp];
-      none += Magnitude(x);
-      up += Magnitude(x - b);
-      if (kSub) sub += Magnitude(x - a);
-      if (kAverage) average += Magnitude(x - ((a + b) >> 1));
-      if (kPaeth) paeth += Magnitude(x - PaethPredictor(a, b, c));
-    }
-  }
-  *sums = RowSums{none, sub, up, average, paeth};
-}
-
-// The filter among the candidates of choice whose bytes of row sum smallest, the earlier on a
-// tie; the candidates' sums are taken in one pass over the row, nothing written.
-Filter ChooseFilter(Filter choice, const uint8_t* row, const uint8_t* above, size_t rowBytes,
-                    size_t bpp, size_t every) {
-  RowSums sums;
-  constexpr uint32_t kOut = ~0u;
-  switch (choice) {
-    case Filter::kNoneOrUp:
-      SumRow<false, false, false>(row, above, rowBytes, bpp, every, &sums);
-      sums.sub = sums.average = sums.paeth = kOut;
-      break;
-    case Filter::kNoneSubUp:
-      SumRow<true, false, false>(row, above, rowBytes, bpp, every, &sums);
-      sums.average = sums.paeth = kOut;
-      break;
-    case Filter::kNoneSubUpPaeth:
-      SumRow<true, false, true>(row, above, rowBytes, bpp, every, &sums);
-      sums.average = kOut;
-      break;
-    default:
-      SumRow<true, true, true>(row, above, rowBytes, bpp, every, &sums);
-      break;
-  }
-  Filter chosen = Filter::kNone;
-  uint32_t best = sums.none;
-  const std::pair<Filter, uint32_t> candidates[] = {{Filter::kSub, sums.sub},
-                                                    {Filter::kUp, sums.up},
-                                                    {Filter::kAverage, sums.average},
-                                                    {Filter::kPaeth, sums.paeth}};
-  for (const auto& candidate : candidates) {
-    if (candidate.second < best) {
-      best = candidate.second;
-      chosen = candidate.first;
-    }
-  }
-  return chosen;
-}
-
-// Row filtered in place from its end backwards, so that each byte's left neighbour is still
-// the unfiltered one when it is needed.
-void FilterRowInPlace(Filter filter, uint8_t* row, const uint8_t* above, size_t rowBytes,
-                      size_t bpp) {
-  switch (filter) {
-    case Filter::kSub:
-      for (size_t i = rowBytes; i-- > bpp;) row[i] = uint8_t(row[i] - row[i - bpp]);
-      return;
-    case Filter::kUp:
-      for (size_t i = 0; i < rowBytes; ++i) row[i] = uint8_t(row[i] - above[i]);
-      return;
-    case Filter::kAverage:
-      for (size_t i = rowBytes; i-- > 0;) {
-        const int left = i >= bpp ? row[i - bpp] : 0;
-        row[i] = uint8_t(row[i] - ((left + above[i]) >> 1));
-      }
-      return;
-    case Filter::kPaeth:
-      for (size_t i = rowBytes; i-- > 0;) {
-        const int left = i >= bpp ? row[i - bpp] : 0, corner = i >= bpp ? above[i - bpp] : 0;
-        row[i] = uint8_t(row[i] - PaethPredictor(left, above[i], corner));
-      }
-      return;
-    default:
-      return;
-  }
-}
-
 // A band of rows [begin, end) of unfiltered rows (each behind its filter byte, stride apart)
 // filtered in place, from the last row up so that each row's upper neighbour is still
 // unfiltered; top is the unfiltered row above begin (zeros above the picture's first row).
@@ -201,7 +54,7 @@ void FilterBand(const Band* band) {
       chosen = ChooseFilter(chosen, row + 1, above, rowBytes, band->bpp, band->every);
     }
     row[0] = uint8_t(chosen);
-    FilterRowInPlace(chosen, row + 1, above, rowBytes, band->bpp);
+    FilterRow(chosen, row + 1, above, rowBytes, band->bpp, row + 1);
   }
 }
 
