@@ -181,6 +181,18 @@ EncodeSettings DefaultEncodeSettings(uint32_t width, uint32_t height) {
 
 namespace {
 
+// step's answer, or kOutOfMemory (and no file) when it runs out of memory on the way.
+template <typename Step>
+EncodeResult MemoryShortageAsResult(std::vector<uint8_t>* png, Step step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  png->clear();
+  return EncodeResult::kOutOfMemory;
+}
+
 // Bytes of rows with their filter bytes for a picture of this size; 0 when it is too large.
 size_t FilteredSizeFor(uint32_t width, uint32_t height, Channels channels) {
   if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return 0;
@@ -249,7 +261,7 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
   const int level = std::min(std::max(settings.level, 0), 12);
   libdeflate_compressor* compressor = CompressorFor(level);
   if (compressor == nullptr) return EncodeResult::kOutOfMemory;
-  try {
+  return MemoryShortageAsResult(png, [&] {
     // Buffers left uninitialised: every filtered byte is written, and of the coded buffer only
     // the pages the PNG needs are ever touched.
     uint8_t* filtered = ScratchBuffer(filteredSize);
@@ -283,37 +295,24 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
     }
     return WrapFilteredRows(width, height, channels, filtered, filteredSize, compressor, settings,
                             srgbChunk, png);
-  } catch (const std::bad_alloc&) {
-    png->clear();
-    return EncodeResult::kOutOfMemory;
-  } catch (const std::length_error&) {
-    png->clear();
-    return EncodeResult::kOutOfMemory;
-  }
+  });
 }
 
 EncodeResult EncodeLaidOutRows(uint32_t width, uint32_t height, Channels channels, uint8_t* rows,
                                size_t size, const EncodeSettings& settings, bool srgbChunk,
                                std::vector<uint8_t>* png) {
   const size_t filteredSize = FilteredSizeFor(width, height, channels);
-  if (filteredSize == 0) return EncodeResult::kTooLarge;
-  if (size != filteredSize) return EncodeResult::kTooLarge;
+  if (filteredSize == 0 || size != filteredSize) return EncodeResult::kTooLarge;
   const int level = std::min(std::max(settings.level, 0), 12);
   libdeflate_compressor* compressor = CompressorFor(level);
   if (compressor == nullptr) return EncodeResult::kOutOfMemory;
   const size_t stride = size_t(width) * size_t(channels) + 1;
   for (uint32_t y = 0; y < height; ++y) rows[y * stride] = 0;
-  try {
+  return MemoryShortageAsResult(png, [&] {
     FilterLaidOutRows(rows, height, stride, size_t(channels), settings);
     return WrapFilteredRows(width, height, channels, rows, filteredSize, compressor, settings,
                             srgbChunk, png);
-  } catch (const std::bad_alloc&) {
-    png->clear();
-    return EncodeResult::kOutOfMemory;
-  } catch (const std::length_error&) {
-    png->clear();
-    return EncodeResult::kOutOfMemory;
-  }
+  });
 }
 
 }  // namespace pngcodec
