@@ -8,6 +8,7 @@
 
 #include "host/HostContext.h"
 #include "host/legacypictures/QuickDrawWorldStore.h"
+#include "host/pictures/MaskedAlpha.h"
 
 namespace host {
 namespace {
@@ -178,12 +179,7 @@ void Picture::CompositedRow(int32_t x, int32_t y, int32_t count, Rgba* out) cons
     if (from > INT32_MAX) break;
     const int32_t n = std::min(kStretch, count - done);
     mask_->ReadRow(int32_t(from), y, n, levels);
-    Rgba* stretch = out + done;
-    for (int32_t i = 0; i < n; ++i) {
-      // Over an opaque pixel the product is exactly the mask's inverse.
-      const uint32_t a = stretch[i].a, inverse = 255u - levels[i].r;
-      stretch[i].a = uint8_t(a == 255 ? inverse : (a * inverse + 127u) / 255u);
-    }
+    ApplyMaskLevels(out + done, levels, size_t(n));
   }
 }
 
