@@ -196,8 +196,13 @@ EncodeResult MemoryShortageAsResult(std::vector<uint8_t>* png, Step step) {
 // Bytes of rows with their filter bytes for a picture of this size; 0 when it is too large.
 size_t FilteredSizeFor(uint32_t width, uint32_t height, Channels channels) {
   if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return 0;
-  const uint64_t filteredBytes = (uint64_t(width) * size_t(channels) + 1) * height;
+  const uint64_t filteredBytes = LaidOutRowsSize(width, height, channels);
   return filteredBytes > kMaxFilteredBytes ? 0 : size_t(filteredBytes);
+}
+
+// The thread's compressor for the settings' level (0 to 12).
+libdeflate_compressor* CompressorForSettings(const EncodeSettings& settings) {
+  return CompressorFor(std::min(std::max(settings.level, 0), 12));
 }
 
 // Rows laid out behind their filter bytes, filtered in place as the settings say.
@@ -258,9 +263,6 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
   if (filteredSize == 0) return EncodeResult::kTooLarge;
   const size_t bpp = size_t(channels);
   const size_t rowBytes = size_t(width) * bpp, stride = rowBytes + 1;
-  const int level = std::min(std::max(settings.level, 0), 12);
-  libdeflate_compressor* compressor = CompressorFor(level);
-  if (compressor == nullptr) return EncodeResult::kOutOfMemory;
   return MemoryShortageAsResult(png, [&] {
     // Buffers left uninitialised: every filtered byte is written, and of the coded buffer only
     // the pages the PNG needs are ever touched.
@@ -269,29 +271,28 @@ EncodeResult EncodePng(uint32_t width, uint32_t height, Channels channels, RowSo
     struct Release {
       ~Release() { ReleaseLargeScratch(); }
     } release;
-    const size_t every = std::max(settings.sampleEvery, 1u);
     const bool trial = settings.trial && settings.filter >= Filter::kAdaptive && height >= kTrialRows;
     if (settings.filter == Filter::kNone || settings.strips > 1 || trial) {
-      for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* row = &filtered[y * stride];
-        row[0] = 0;
-        source(context, y, row + 1);
+      // Rows laid out whole first: bands, strips and the trial work on all of them.
+      for (uint32_t y = 0; y < height; ++y) source(context, y, &filtered[y * stride + 1]);
+      return EncodeLaidOutRows(width, height, channels, filtered, filteredSize, settings,
+                               srgbChunk, png);
+    }
+    libdeflate_compressor* compressor = CompressorForSettings(settings);
+    if (compressor == nullptr) return EncodeResult::kOutOfMemory;
+    // The unfiltered row and the one above it; the row above the first is zeros.
+    const size_t every = std::max(settings.sampleEvery, 1u);
+    std::vector<uint8_t> current(rowBytes), above(rowBytes, 0);
+    for (uint32_t y = 0; y < height; ++y) {
+      source(context, y, current.data());
+      uint8_t* row = &filtered[y * stride];
+      Filter chosen = settings.filter;
+      if (chosen >= Filter::kAdaptive) {
+        chosen = ChooseFilter(chosen, current.data(), above.data(), rowBytes, bpp, every);
       }
-      FilterLaidOutRows(filtered, height, stride, bpp, settings);
-    } else {
-      // The unfiltered row and the one above it; the row above the first is zeros.
-      std::vector<uint8_t> current(rowBytes), above(rowBytes, 0);
-      for (uint32_t y = 0; y < height; ++y) {
-        source(context, y, current.data());
-        uint8_t* row = &filtered[y * stride];
-        Filter chosen = settings.filter;
-        if (chosen >= Filter::kAdaptive) {
-          chosen = ChooseFilter(chosen, current.data(), above.data(), rowBytes, bpp, every);
-        }
-        row[0] = uint8_t(chosen);
-        FilterRow(chosen, current.data(), above.data(), rowBytes, bpp, row + 1);
-        current.swap(above);
-      }
+      row[0] = uint8_t(chosen);
+      FilterRow(chosen, current.data(), above.data(), rowBytes, bpp, row + 1);
+      current.swap(above);
     }
     return WrapFilteredRows(width, height, channels, filtered, filteredSize, compressor, settings,
                             srgbChunk, png);
@@ -303,8 +304,7 @@ EncodeResult EncodeLaidOutRows(uint32_t width, uint32_t height, Channels channel
                                std::vector<uint8_t>* png) {
   const size_t filteredSize = FilteredSizeFor(width, height, channels);
   if (filteredSize == 0 || size != filteredSize) return EncodeResult::kTooLarge;
-  const int level = std::min(std::max(settings.level, 0), 12);
-  libdeflate_compressor* compressor = CompressorFor(level);
+  libdeflate_compressor* compressor = CompressorForSettings(settings);
   if (compressor == nullptr) return EncodeResult::kOutOfMemory;
   const size_t stride = size_t(width) * size_t(channels) + 1;
   for (uint32_t y = 0; y < height; ++y) rows[y * stride] = 0;
