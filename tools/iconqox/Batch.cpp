@@ -6,7 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
+
+#include "TextOut.h"
 
 namespace iconqox {
 
@@ -15,14 +16,14 @@ Progress::Progress(const char* command, size_t total)
 
 void Progress::Show(size_t index, const std::string& file) {
   if (!terminal_ || total_ < 2) return;
-  std::cerr << "\r\033[Kiconqox " << command_ << ": " << index + 1 << "/" << total_ << " " << file
-            << std::flush;
+  TextOut err(stderr);
+  err << "\r\033[Kiconqox " << command_ << ": " << index + 1 << "/" << total_ << " " << file;
   shown_ = true;
 }
 
 void Progress::Clear() {
   if (!shown_) return;
-  std::cerr << "\r\033[K" << std::flush;
+  std::fputs("\r\033[K", stderr);
   shown_ = false;
 }
 

@@ -2,7 +2,6 @@
 // for output, and whole files read for reporting.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 
 namespace iconqox {

@@ -2,7 +2,6 @@
 // clipboard's family into an icon file (NewIconFamilyQOXFromScrap, then the family's
 // WriteFile). The clipboard is shared by every process of the user, so a copy in one run is
 // pasted in another.
-#include <ostream>
 
 #include "CommandArguments.h"
 #include "Commands.h"
@@ -13,7 +12,7 @@
 namespace iconqox {
 namespace {
 
-int RunCopy(ScriptSession& session, const std::string& file, std::ostream& out, std::ostream& err) {
+int RunCopy(ScriptSession& session, const std::string& file, TextOut& out, TextOut& err) {
   host::Value family;
   std::string error;
   if (!session.OpenFamilyFile(file, &family, &error)) {
@@ -31,7 +30,7 @@ int RunCopy(ScriptSession& session, const std::string& file, std::ostream& out, 
   return 0;
 }
 
-int RunPaste(ScriptSession& session, const std::string& path, std::ostream& out, std::ostream& err) {
+int RunPaste(ScriptSession& session, const std::string& path, TextOut& out, TextOut& err) {
   host::CallResult got = session.host().CallGlobal("NewIconFamilyQOXFromScrap");
   if (!got.ok || got.value.isNil()) {
     err << "iconqox paste: the clipboard holds no icon family"
@@ -48,8 +47,8 @@ int RunPaste(ScriptSession& session, const std::string& path, std::ostream& out,
   return 0;
 }
 
-int RunOne(const char* command, const std::vector<std::string>& args, std::ostream& out,
-           std::ostream& err, int (*run)(ScriptSession&, const std::string&, std::ostream&, std::ostream&)) {
+int RunOne(const char* command, const std::vector<std::string>& args, TextOut& out,
+           TextOut& err, int (*run)(ScriptSession&, const std::string&, TextOut&, TextOut&)) {
   HostOptions options;
   CommandArguments parsed;
   if (!ParseCommandLine(command, args, {}, &options, &parsed, err)) return 2;
@@ -64,11 +63,11 @@ int RunOne(const char* command, const std::vector<std::string>& args, std::ostre
 
 }  // namespace
 
-int Copy(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Copy(const std::vector<std::string>& args, TextOut& out, TextOut& err) {
   return RunOne("copy", args, out, err, &RunCopy);
 }
 
-int Paste(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Paste(const std::vector<std::string>& args, TextOut& out, TextOut& err) {
   return RunOne("paste", args, out, err, &RunPaste);
 }
 

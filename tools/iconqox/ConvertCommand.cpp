@@ -1,9 +1,7 @@
 // iconqox convert: render over many files and widths at once. Each file's Icon(W) (or
 // IconImage, IconMask) is saved as OUT/<name>-<W>.png (<name>-image<W>, <name>-mask<W>); a bad
 // file is reported and the rest go on, with exit status 1 at the end.
-#include <ostream>
 #include <set>
-#include <sstream>
 
 #include "Batch.h"
 #include "CommandArguments.h"
@@ -70,7 +68,7 @@ bool ParseConvert(const std::vector<std::string>& rest, ConvertRequest* request,
 
 // One file at every width; false with the reason at the first failure.
 bool ConvertFile(ScriptSession& session, const ConvertRequest& request, const std::string& file,
-                 std::ostream& out, std::string* error) {
+                 TextOut& out, std::string* error) {
   std::string bytes;
   if (!ReadWholeFile(file, &bytes, error)) return false;
   bytes.clear();
@@ -97,8 +95,8 @@ bool ConvertFile(ScriptSession& session, const ConvertRequest& request, const st
   return true;
 }
 
-int RunConvert(ScriptSession& session, const ConvertRequest& request, std::ostream& out,
-               std::ostream& err) {
+int RunConvert(ScriptSession& session, const ConvertRequest& request, TextOut& out,
+               TextOut& err) {
   std::string error;
   if (!MakeFolder(request.folder, &error)) {
     err << "iconqox convert: " << error << "\n";
@@ -109,7 +107,7 @@ int RunConvert(ScriptSession& session, const ConvertRequest& request, std::ostre
   std::set<std::string> stems;  // two files of one name would overwrite each other's pictures
   for (size_t i = 0; i < request.files.size(); ++i) {
     progress.Show(i, request.files[i]);
-    std::ostringstream written;
+    TextOut written;
     bool ok = stems.insert(FileStem(request.files[i])).second;
     if (!ok) {
       error = request.files[i] + ": an earlier file has the name " + FileStem(request.files[i]) +
@@ -129,7 +127,7 @@ int RunConvert(ScriptSession& session, const ConvertRequest& request, std::ostre
 
 }  // namespace
 
-int Convert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Convert(const std::vector<std::string>& args, TextOut& out, TextOut& err) {
   HostOptions options;
   std::vector<std::string> rest;
   ConvertRequest request;

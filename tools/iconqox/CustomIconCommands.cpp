@@ -6,8 +6,6 @@
 
 #include <sys/stat.h>
 
-#include <ostream>
-#include <sstream>
 
 #include "AliasManager.h"
 #include "Batch.h"
@@ -34,7 +32,7 @@ struct Request {
 
 // set-icon takes PATH... FILE.icns, the others PATH...
 bool Parse(const char* name, const std::vector<std::string>& args, bool withFamily,
-           const std::vector<KnownOption>& known, Request* request, std::ostream& err) {
+           const std::vector<KnownOption>& known, Request* request, TextOut& err) {
   std::vector<KnownOption> all = known;
   all.push_back({"--finder", false});
   if (!ParseCommandLine(name, args, all, &request->options, &request->parsed, err)) return false;
@@ -52,7 +50,7 @@ bool Parse(const char* name, const std::vector<std::string>& args, bool withFami
 }
 
 // What the Finder stand-in received since the first `from` events, one line each.
-size_t ListFinderEvents(const ProcessSerialNumber& finder, size_t from, std::ostream& out) {
+size_t ListFinderEvents(const ProcessSerialNumber& finder, size_t from, TextOut& out) {
   const std::vector<platform::ReceivedAppleEvent> events = platform::EventsReceivedBy(finder);
   for (size_t i = from; i < events.size(); ++i) {
     const platform::ReceivedAppleEvent& event = events[i];
@@ -71,7 +69,7 @@ size_t ListFinderEvents(const ProcessSerialNumber& finder, size_t from, std::ost
 // The method on one path; its status line goes to out, a one-line error to err when it fails.
 bool RunOnPath(ScriptSession& session, const char* name, const char* method,
                const std::vector<host::Arg>& args, const std::string& path, bool many,
-               std::ostream& out, std::ostream& err) {
+               TextOut& out, TextOut& err) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) {
     err << "iconqox " << name << ": no such file or folder: " << path << "\n";
@@ -99,7 +97,7 @@ bool RunOnPath(ScriptSession& session, const char* name, const char* method,
 // Runs the method on every path in one host; set-icon's icon file is read into an
 // IconFamilyQOX once, first.
 int RunAll(ScriptSession& session, const char* name, const Request& request, const char* method,
-           std::ostream& out, std::ostream& err) {
+           TextOut& out, TextOut& err) {
   std::vector<host::Arg> args;
   host::Value icon;
   std::string error;
@@ -119,12 +117,13 @@ int RunAll(ScriptSession& session, const char* name, const Request& request, con
   Progress progress(name, request.paths.size());
   for (size_t i = 0; i < request.paths.size(); ++i) {
     progress.Show(i, request.paths[i]);
-    std::ostringstream report, problem;
+    TextOut report, problem;
     const bool ok =
         RunOnPath(session, name, method, args, request.paths[i], many, report, problem);
     if (withFinder) eventsListed = ListFinderEvents(finder, eventsListed, report);
     progress.Clear();
-    out << report.str() << std::flush;
+    out << report.str();
+    out.Flush();
     err << problem.str();
     if (!ok) status = 1;
   }
@@ -132,8 +131,8 @@ int RunAll(ScriptSession& session, const char* name, const Request& request, con
   return status;
 }
 
-int Run(const char* name, const Request& request, const char* method, std::ostream& out,
-        std::ostream& err) {
+int Run(const char* name, const Request& request, const char* method, TextOut& out,
+        TextOut& err) {
   return RunInSession(name, request.options, err, [&](ScriptSession& session) {
     return RunAll(session, name, request, method, out, err);
   });
@@ -141,19 +140,19 @@ int Run(const char* name, const Request& request, const char* method, std::ostre
 
 }  // namespace
 
-int SetIcon(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int SetIcon(const std::vector<std::string>& args, TextOut& out, TextOut& err) {
   Request request;
   if (!Parse("set-icon", args, true, {{"--compat", false}}, &request, err)) return 2;
   return Run("set-icon", request, "AddCustomIconQOX", out, err);
 }
 
-int RemoveIcon(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RemoveIcon(const std::vector<std::string>& args, TextOut& out, TextOut& err) {
   Request request;
   if (!Parse("remove-icon", args, false, {}, &request, err)) return 2;
   return Run("remove-icon", request, "RemoveCustomIconFromFileQOX", out, err);
 }
 
-int FinderUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int FinderUpdate(const std::vector<std::string>& args, TextOut& out, TextOut& err) {
   Request request;
   if (!Parse("finder-update", args, false, {}, &request, err)) return 2;
   return Run("finder-update", request, "FinderUpdateQOX", out, err);

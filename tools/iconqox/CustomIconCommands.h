@@ -4,14 +4,15 @@
 // reports a path that fails on standard error and goes on, and exits 1 when any failed.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 #include <vector>
 
+#include "TextOut.h"
+
 namespace iconqox {
 
-int SetIcon(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int RemoveIcon(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-int FinderUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int SetIcon(const std::vector<std::string>& args, TextOut& out, TextOut& err);
+int RemoveIcon(const std::vector<std::string>& args, TextOut& out, TextOut& err);
+int FinderUpdate(const std::vector<std::string>& args, TextOut& out, TextOut& err);
 
 }  // namespace iconqox

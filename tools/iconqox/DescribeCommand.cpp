@@ -1,5 +1,4 @@
 // iconqox describe: what the plug-in registers with a host of a given version and kind.
-#include <ostream>
 
 #include "CommandArguments.h"
 #include "Commands.h"
@@ -9,7 +8,7 @@
 
 namespace iconqox {
 
-int Describe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Describe(const std::vector<std::string>& args, TextOut& out, TextOut& err) {
   HostOptions options;
   CommandArguments parsed;
   if (!ParseCommandLine("describe", args, {}, &options, &parsed, err)) return 2;

@@ -5,9 +5,7 @@
 
 #include <sys/stat.h>
 
-#include <ostream>
 #include <set>
-#include <sstream>
 
 #include "Batch.h"
 #include "CommandArguments.h"
@@ -107,7 +105,7 @@ std::string ItemName(const std::string& path) {
 
 // One picture of one path saved to png; false with the reason.
 bool SaveOne(ScriptSession& session, const FileIconRequest& request, const std::string& path,
-             int32_t width, const std::string& png, std::ostream& out, std::string* error) {
+             int32_t width, const std::string& png, TextOut& out, std::string* error) {
   const std::string call = request.method + "(" + std::to_string(width) + ")";
   host::CallResult got;
   {
@@ -135,8 +133,8 @@ bool Exists(const std::string& path, std::string* error) {
   return false;
 }
 
-int RunFileIcon(ScriptSession& session, const FileIconRequest& request, std::ostream& out,
-                std::ostream& err) {
+int RunFileIcon(ScriptSession& session, const FileIconRequest& request, TextOut& out,
+                TextOut& err) {
   std::string error;
   if (request.folder.empty()) {
     if (Exists(request.paths[0], &error) &&
@@ -156,7 +154,7 @@ int RunFileIcon(ScriptSession& session, const FileIconRequest& request, std::ost
   for (size_t i = 0; i < request.paths.size(); ++i) {
     const std::string& path = request.paths[i];
     progress.Show(i, path);
-    std::ostringstream written;
+    TextOut written;
     bool ok = Exists(path, &error);
     if (ok && !names.insert(ItemName(path)).second) {
       error = path + ": an earlier item has the name " + ItemName(path) +
@@ -180,7 +178,7 @@ int RunFileIcon(ScriptSession& session, const FileIconRequest& request, std::ost
 
 }  // namespace
 
-int FileIcon(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int FileIcon(const std::vector<std::string>& args, TextOut& out, TextOut& err) {
   HostOptions options;
   std::vector<std::string> rest;
   FileIconRequest request;

@@ -2,12 +2,13 @@
 // methods IconQOX, IconImageQOX or IconMaskQOX give it at a width, saved as PNG.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 #include <vector>
 
+#include "TextOut.h"
+
 namespace iconqox {
 
-int FileIcon(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int FileIcon(const std::vector<std::string>& args, TextOut& out, TextOut& err);
 
 }  // namespace iconqox

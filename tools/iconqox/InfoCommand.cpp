@@ -2,9 +2,6 @@
 // member Icon(w) serves for the standard widths, found through the plug-in: the picture
 // IconImage(w) gives is matched against each accessor of its size.
 #include <cstdio>
-#include <iomanip>
-#include <ostream>
-#include <sstream>
 
 #include "Batch.h"
 #include "CommandArguments.h"
@@ -125,14 +122,14 @@ std::string JsonText(const std::string& text) {
 }
 
 void WriteText(const std::string& file, size_t size, const std::vector<Element>& elements,
-               const std::vector<Served>& served, std::ostream& out) {
+               const std::vector<Served>& served, TextOut& out) {
   out << file << ": icon family, " << size << " bytes, " << elements.size() << " elements\n";
   for (const Element& e : elements) {
-    std::ostringstream pixels;
+    TextOut pixels;
     if (e.kind.width != 0) pixels << e.kind.width << "x" << e.kind.height << " " << e.kind.depth << "-bit";
-    out << "  " << std::left << std::setw(10) << ("'" + TypeText(e.type) + "'") << std::setw(42)
-        << e.kind.what << std::setw(17) << pixels.str() << std::setw(11) << e.coding
-        << std::right << std::setw(9) << e.bytes << " bytes  "
+    out << "  " << Padded{"'" + TypeText(e.type) + "'", 10} << Padded{e.kind.what, 42}
+        << Padded{pixels.str(), 17} << Padded{e.coding, 11}
+        << RightAligned{std::to_string(e.bytes), 9} << " bytes  "
         << (e.kind.readBy != nullptr ? std::string("read by ") + e.kind.readBy
                                      : std::string("read by no script method"))
         << "\n";
@@ -150,7 +147,7 @@ void WriteText(const std::string& file, size_t size, const std::vector<Element>&
 }
 
 void WriteJson(const std::string& file, size_t size, const std::vector<Element>& elements,
-               const std::vector<Served>& served, std::ostream& out) {
+               const std::vector<Served>& served, TextOut& out) {
   out << "{\"file\":" << JsonText(file) << ",\"bytes\":" << size << ",\"elements\":[";
   for (size_t i = 0; i < elements.size(); ++i) {
     const Element& e = elements[i];
@@ -186,7 +183,7 @@ bool InfoOf(ScriptSession& session, const std::string& file, bool json, std::str
       !FindServed(session, family, &served, error)) {
     return false;
   }
-  std::ostringstream text;
+  TextOut text;
   if (json) {
     WriteJson(file, bytes.size(), elements, served, text);
   } else {
@@ -197,7 +194,7 @@ bool InfoOf(ScriptSession& session, const std::string& file, bool json, std::str
 }
 
 int RunInfo(ScriptSession& session, const std::vector<std::string>& files, bool json,
-            std::ostream& out, std::ostream& err) {
+            TextOut& out, TextOut& err) {
   int status = 0;
   Progress progress("info", files.size());
   bool first = true;
@@ -221,7 +218,7 @@ int RunInfo(ScriptSession& session, const std::vector<std::string>& files, bool 
 
 }  // namespace
 
-int Info(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Info(const std::vector<std::string>& args, TextOut& out, TextOut& err) {
   HostOptions options;
   CommandArguments parsed;
   if (!ParseCommandLine("info", args, {{"--json", false}}, &options, &parsed, err)) return 2;

@@ -1,8 +1,5 @@
 // iconqox make: a new icon family from PNG files, stored as a script stores them: image and
 // mask pairs through SetIconImage, single members through their accessors' setters.
-#include <iomanip>
-#include <ostream>
-#include <sstream>
 
 #include "Batch.h"
 #include "CommandArguments.h"
@@ -91,7 +88,7 @@ bool ParseMake(const std::vector<std::string>& rest, MakeRequest* request, std::
 
 // Stores one step; false with a one-line reason. The report gets a line on success.
 bool Store(ScriptSession& session, const host::Value& family, const Step& step,
-           std::ostream& report, std::string* error) {
+           TextOut& report, std::string* error) {
   host::Value image, mask;
   // A pipe named as a picture would keep the tool waiting for a writer.
   if (!IsRegularFile(step.image, error) || !LoadPicture(step.image, &image, error)) return false;
@@ -109,7 +106,7 @@ bool Store(ScriptSession& session, const host::Value& family, const Step& step,
                ", LastError " + std::to_string(lastError) + ")";
       return false;
     }
-    report << std::left << std::setw(20) << "SetIconImage" << PictureSize(image) << "  " << step.image << ", "
+    report << Padded{"SetIconImage", 20} << PictureSize(image) << "  " << step.image << ", "
            << step.mask << "\n";
     return true;
   }
@@ -124,12 +121,12 @@ bool Store(ScriptSession& session, const host::Value& family, const Step& step,
     *error = call + " stored nothing (LastError " + std::to_string(lastError) + ")";
     return false;
   }
-  report << std::left << std::setw(20) << step.accessor << PictureSize(image) << "  " << step.image << "\n";
+  report << Padded{step.accessor, 20} << PictureSize(image) << "  " << step.image << "\n";
   return true;
 }
 
-int RunMake(ScriptSession& session, const MakeRequest& request, std::ostream& out,
-            std::ostream& err) {
+int RunMake(ScriptSession& session, const MakeRequest& request, TextOut& out,
+            TextOut& err) {
   host::Value family;
   std::string error;
   if (!session.NewFamily(&family, &error) ||
@@ -137,7 +134,7 @@ int RunMake(ScriptSession& session, const MakeRequest& request, std::ostream& ou
     err << "iconqox make: " << error << "\n";
     return 1;
   }
-  std::ostringstream report;
+  TextOut report;
   if (!request.from.empty() && !StoreDerivedMembers(session, family, request.from, report, &error)) {
     err << "iconqox make: " << error << "\n";
     return 1;
@@ -159,7 +156,7 @@ int RunMake(ScriptSession& session, const MakeRequest& request, std::ostream& ou
 
 }  // namespace
 
-int Make(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Make(const std::vector<std::string>& args, TextOut& out, TextOut& err) {
   HostOptions options;
   std::vector<std::string> rest;
   MakeRequest request;

@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <iomanip>
-#include <ostream>
 #include <vector>
 
 #include "Batch.h"
@@ -103,7 +101,7 @@ bool LoadSquare(const std::string& path, Pixels* out, std::string* error) {
 }
 
 bool Assign(ScriptSession& session, const host::Value& family, const std::string& accessor,
-            const host::Value& picture, std::ostream& report, std::string* error) {
+            const host::Value& picture, TextOut& report, std::string* error) {
   host::CallResult stored = session.host().Assign(family, accessor, picture);
   const int32_t lastError = session.LastError(family);
   if (!stored.ok || lastError != 0) {
@@ -111,14 +109,14 @@ bool Assign(ScriptSession& session, const host::Value& family, const std::string
              (stored.ok ? "LastError " + std::to_string(lastError) : stored.error) + ")";
     return false;
   }
-  report << std::left << std::setw(20) << accessor << PictureSize(picture) << "\n";
+  report << Padded{accessor, 20} << PictureSize(picture) << "\n";
   return true;
 }
 
 }  // namespace
 
 bool StoreDerivedMembers(ScriptSession& session, const host::Value& family,
-                         const std::string& png, std::ostream& report, std::string* error) {
+                         const std::string& png, TextOut& report, std::string* error) {
   Pixels source;
   if (!LoadSquare(png, &source, error)) return false;
   for (int32_t size : kAlphaSizes) {
@@ -141,7 +139,7 @@ bool StoreDerivedMembers(ScriptSession& session, const host::Value& family,
                (stored.ok ? "LastError " + std::to_string(session.LastError(family)) : stored.error) + ")";
       return false;
     }
-    report << std::left << std::setw(20) << "SetIconImage" << PictureSize(image) << "\n";
+    report << Padded{"SetIconImage", 20} << PictureSize(image) << "\n";
     const char* word = size == 16 ? "Small" : size == 32 ? "Large" : size == 48 ? "Huge"
                        : size == 128 ? "Thumbnail" : nullptr;
     if (word == nullptr) continue;

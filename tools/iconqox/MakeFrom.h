@@ -2,10 +2,10 @@
 // alpha, the alpha becoming each mask.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 
 #include "ScriptSession.h"
+#include "TextOut.h"
 
 namespace iconqox {
 
@@ -13,7 +13,7 @@ namespace iconqox {
 // side and every classic member up to it, each from the picture averaged down to the member's
 // size. One report line per member stored; false with a one-line reason.
 bool StoreDerivedMembers(ScriptSession& session, const host::Value& family,
-                         const std::string& png, std::ostream& report, std::string* error);
+                         const std::string& png, TextOut& report, std::string* error);
 
 // Writes the family to path with its WriteFile method (the platform replaces the file whole);
 // false with a one-line reason, naming LastError.

@@ -1,8 +1,5 @@
 // iconqox members: every member accessor and every alpha size of an icon file, read as a
 // script reads them, one line each; with --out each picture read is saved as PNG.
-#include <iomanip>
-#include <ostream>
-#include <sstream>
 
 #include "BackgroundSaves.h"
 #include "Batch.h"
@@ -21,9 +18,9 @@ constexpr int32_t kParamErr = -50;
 // One report line: name, present or absent with the size, LastError, and the file saved.
 std::string Line(const std::string& name, const host::Value& picture, int32_t lastError,
                  const std::string& saved) {
-  std::ostringstream line;
-  line << std::left << std::setw(20) << name << " "
-       << std::setw(20) << (picture.isNil() ? "absent" : "present " + PictureSize(picture))
+  TextOut line;
+  line << Padded{name, 20} << " "
+       << Padded{picture.isNil() ? "absent" : "present " + PictureSize(picture), 20}
        << " LastError " << lastError;
   if (!saved.empty()) line << "  " << saved;
   line << "\n";
@@ -31,7 +28,7 @@ std::string Line(const std::string& name, const host::Value& picture, int32_t la
 }
 
 int RunMembers(ScriptSession& session, const std::string& file, const std::string* folder,
-               std::ostream& out, std::ostream& err) {
+               TextOut& out, TextOut& err) {
   host::Value family;
   std::string error;
   if (!session.OpenFamilyFile(file, &family, &error) ||
@@ -40,7 +37,7 @@ int RunMembers(ScriptSession& session, const std::string& file, const std::strin
     return 1;
   }
   // The report goes out whole, after every picture is saved, so a failure leaves one line only.
-  std::ostringstream report;
+  TextOut report;
   bool everyCallRefused = true;  // stays true on a malformed family
   // Each picture is coded and written while the plug-in makes the next one. A call that fails
   // reports an earlier save's failure first, as if the saves had been made in turn.
@@ -104,7 +101,7 @@ int RunMembers(ScriptSession& session, const std::string& file, const std::strin
 
 }  // namespace
 
-int Members(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Members(const std::vector<std::string>& args, TextOut& out, TextOut& err) {
   HostOptions options;
   CommandArguments parsed;
   if (!ParseCommandLine("members", args, {{"--out", true}}, &options, &parsed, err)) return 2;

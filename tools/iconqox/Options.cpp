@@ -68,7 +68,7 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* out,
 
 bool ParseCommandLine(const std::string& command, const std::vector<std::string>& args,
                       const std::vector<KnownOption>& known, HostOptions* options,
-                      CommandArguments* parsed, std::ostream& err) {
+                      CommandArguments* parsed, TextOut& err) {
   std::vector<std::string> rest;
   std::string error;
   if (ParseHostOptions(args, options, &rest, &error) &&

@@ -1,11 +1,11 @@
 // Options shared by the commands that start a host: --host-version, --kind, --plugin.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "CommandArguments.h"
+#include "TextOut.h"
 #include "host/HostContext.h"
 
 namespace iconqox {
@@ -25,6 +25,6 @@ bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* out,
 // "iconqox COMMAND: reason" to err, for the caller to end with its usage status.
 bool ParseCommandLine(const std::string& command, const std::vector<std::string>& args,
                       const std::vector<KnownOption>& known, HostOptions* options,
-                      CommandArguments* parsed, std::ostream& err);
+                      CommandArguments* parsed, TextOut& err);
 
 }  // namespace iconqox

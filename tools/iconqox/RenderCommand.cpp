@@ -1,6 +1,5 @@
 // iconqox render: one picture of an icon file at a wanted width, as Icon, IconImage or IconMask
 // give it, saved as PNG.
-#include <ostream>
 
 #include "CommandArguments.h"
 #include "Commands.h"
@@ -69,8 +68,8 @@ bool ParseRender(const std::vector<std::string>& rest, RenderRequest* request,
 
 namespace {
 
-int RunRender(ScriptSession& session, const RenderRequest& request, std::ostream& out,
-              std::ostream& err) {
+int RunRender(ScriptSession& session, const RenderRequest& request, TextOut& out,
+              TextOut& err) {
   host::Value family;
   std::string error;
   if (!session.OpenFamilyFile(request.file, &family, &error)) {
@@ -99,7 +98,7 @@ int RunRender(ScriptSession& session, const RenderRequest& request, std::ostream
 
 }  // namespace
 
-int Render(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Render(const std::vector<std::string>& args, TextOut& out, TextOut& err) {
   HostOptions options;
   std::vector<std::string> rest;
   RenderRequest request;

@@ -1,6 +1,5 @@
 #include "ScriptSession.h"
 
-#include <ostream>
 #include <vector>
 
 #include "CoreFoundation.h"
@@ -49,7 +48,7 @@ bool ScriptSession::Start(std::string* error) {
   return true;
 }
 
-int ScriptSession::Finish(int status, const char* command, std::ostream& err) {
+int ScriptSession::Finish(int status, const char* command, TextOut& err) {
   std::string problems;
   for (size_t i = 0; i < startCounts_.size(); ++i) {
     const long now = kTallies[i].read();

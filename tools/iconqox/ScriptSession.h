@@ -6,11 +6,11 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "Options.h"
+#include "TextOut.h"
 #include "host/Host.h"
 #include "host/Value.h"
 
@@ -26,7 +26,7 @@ class ScriptSession {
   bool Start(std::string* error);
   // The command's status, or 3 with one line on err when objects, strings, handles, locks or
   // platform objects outlived the work, or the plug-in broke the host contract.
-  int Finish(int status, const char* command, std::ostream& err);
+  int Finish(int status, const char* command, TextOut& err);
   host::Host& host() { return host_; }
 
   // "NewIconFamilyQOX".

@@ -1,11 +1,11 @@
 // How every command that works in a script session starts and ends it.
 #pragma once
 
-#include <ostream>
 #include <string>
 
 #include "Options.h"
 #include "ScriptSession.h"
+#include "TextOut.h"
 
 namespace iconqox {
 
@@ -13,7 +13,7 @@ namespace iconqox {
 // gives, or 1 with "iconqox COMMAND: reason" on err when the plug-in does not load. Values run
 // makes are gone by the time Finish counts what is left.
 template <class Run>
-int RunInSession(const char* command, const HostOptions& options, std::ostream& err, Run run) {
+int RunInSession(const char* command, const HostOptions& options, TextOut& err, Run run) {
   ScriptSession session(options);
   std::string error;
   if (!session.Start(&error)) {

@@ -3,8 +3,6 @@
 // label in the tool's own bitmap font. Members come through their accessors and GetIconImage;
 // members no script method reads come from Icon Services and say so.
 #include <algorithm>
-#include <ostream>
-#include <sstream>
 
 #include "BitmapFont.h"
 #include "Batch.h"
@@ -109,7 +107,7 @@ void AlphaTiles(ScriptSession& session, const host::Value& family, std::vector<T
 // 32-bit members no script method reads, as Icon Services answers them (alpha, red, green,
 // blue a pixel). Others are listed on out only.
 void UnreadTiles(const std::string& bytes, const std::vector<Element>& elements,
-                 std::vector<Tile>* tiles, std::ostream& out) {
+                 std::vector<Tile>* tiles, TextOut& out) {
   Handle family = nullptr;
   if (PtrToHand(bytes.data(), &family, Size(bytes.size())) != noErr) return;
   for (const Element& e : elements) {
@@ -199,7 +197,7 @@ bool DrawSheet(const std::vector<Tile>& tiles, const std::string& path, std::str
 }
 
 int RunSheet(ScriptSession& session, const std::string& file, const std::string& path,
-             std::ostream& out, std::ostream& err) {
+             TextOut& out, TextOut& err) {
   std::string bytes, error;
   std::vector<Element> elements;
   if (!ReadWholeFile(file, &bytes, &error)) {
@@ -211,7 +209,7 @@ int RunSheet(ScriptSession& session, const std::string& file, const std::string&
     return 1;
   }
   std::vector<Tile> tiles;
-  std::ostringstream notes;
+  TextOut notes;
   {
     host::Value family;
     if (!session.OpenFamilyFile(file, &family, &error)) {
@@ -237,7 +235,7 @@ int RunSheet(ScriptSession& session, const std::string& file, const std::string&
 
 // Many files: DIR/<name>-sheet.png each, going on past a bad one.
 int RunSheets(ScriptSession& session, const std::vector<std::string>& files,
-              const std::string& folder, std::ostream& out, std::ostream& err) {
+              const std::string& folder, TextOut& out, TextOut& err) {
   std::string error;
   if (!MakeFolder(folder, &error)) {
     err << "iconqox sheet: " << error << "\n";
@@ -247,7 +245,7 @@ int RunSheets(ScriptSession& session, const std::vector<std::string>& files,
   Progress progress("sheet", files.size());
   for (size_t i = 0; i < files.size(); ++i) {
     progress.Show(i, files[i]);
-    std::ostringstream report, problem;
+    TextOut report, problem;
     const std::string& file = files[i];
     const int one =
         RunSheet(session, file, folder + "/" + FileStem(file) + "-sheet.png", report, problem);
@@ -261,7 +259,7 @@ int RunSheets(ScriptSession& session, const std::vector<std::string>& files,
 
 }  // namespace
 
-int Sheet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Sheet(const std::vector<std::string>& args, TextOut& out, TextOut& err) {
   HostOptions options;
   CommandArguments parsed;
   if (!ParseCommandLine("sheet", args, {{"--out", true}}, &options, &parsed, err)) return 2;

@@ -2,7 +2,6 @@
 // (IconQOX's Constructor(type, creator[, extension, mime])) drawn with DrawIconCGContext into a
 // picture, and an icon file registered as that icon (IconFamilyQOX.Register). Registrations
 // live as long as the process, so register draws the registered icon itself when asked.
-#include <ostream>
 
 #include "CommandArguments.h"
 #include "Commands.h"
@@ -96,8 +95,8 @@ struct SystemIconRequest {
   int32_t width = 0;
 };
 
-int RunSystemIcon(ScriptSession& session, const SystemIconRequest& request, std::ostream& out,
-                  std::ostream& err) {
+int RunSystemIcon(ScriptSession& session, const SystemIconRequest& request, TextOut& out,
+                  TextOut& err) {
   std::vector<host::Arg> args = {host::Str(request.type), host::Str(request.creator)};
   if (request.withNames) {
     args.push_back(host::Str(request.extension));
@@ -124,20 +123,20 @@ struct RegisterRequest {
   int32_t width = 0;
 };
 
-int DrawRegistered(ScriptSession& session, const RegisterRequest& request, std::ostream& out,
-                   std::ostream& err);
+int DrawRegistered(ScriptSession& session, const RegisterRequest& request, TextOut& out,
+                   TextOut& err);
 
 // The registration holds a copy of the family for the process; it is taken back at the end so
 // that what the session counts as left behind is the plug-in's alone.
-int RunRegister(ScriptSession& session, const RegisterRequest& request, std::ostream& out,
-                std::ostream& err) {
+int RunRegister(ScriptSession& session, const RegisterRequest& request, TextOut& out,
+                TextOut& err) {
   const int status = DrawRegistered(session, request, out, err);
   UnregisterIconRef(TypeCode(request.creator), TypeCode(request.type));
   return status;
 }
 
-int DrawRegistered(ScriptSession& session, const RegisterRequest& request, std::ostream& out,
-                   std::ostream& err) {
+int DrawRegistered(ScriptSession& session, const RegisterRequest& request, TextOut& out,
+                   TextOut& err) {
   host::Value family;
   std::string error;
   if (!session.OpenFamilyFile(request.file, &family, &error)) {
@@ -172,7 +171,7 @@ int DrawRegistered(ScriptSession& session, const RegisterRequest& request, std::
 
 }  // namespace
 
-int SystemIcon(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int SystemIcon(const std::vector<std::string>& args, TextOut& out, TextOut& err) {
   HostOptions options;
   std::vector<std::string> rest;
   CommandArguments parsed;
@@ -211,7 +210,7 @@ int SystemIcon(const std::vector<std::string>& args, std::ostream& out, std::ost
   });
 }
 
-int Register(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Register(const std::vector<std::string>& args, TextOut& out, TextOut& err) {
   HostOptions options;
   std::vector<std::string> rest;
   CommandArguments parsed;

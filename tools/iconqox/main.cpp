@@ -11,8 +11,8 @@
 //   iconqox copy FILE.icns | paste OUT.icns | system-icon ... | register ...
 #include <malloc.h>
 
+#include <cstdio>
 #include <cstring>
-#include <iostream>
 
 #include "Commands.h"
 #include "CustomIconCommands.h"
@@ -85,7 +85,7 @@ const std::vector<Command>& Commands() {
 
 namespace {
 
-void Usage(std::ostream& out) {
+void Usage(iconqox::TextOut& out) {
   out << "usage:\n";
   for (const iconqox::Command& command : iconqox::Commands()) {
     out << "  iconqox " << command.name << " " << command.usage << "\n      " << command.summary
@@ -102,8 +102,10 @@ int main(int argc, char** argv) {
   // rather than mapped and unmapped each time, their pages are faulted in once.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  // Reports through stdio's buffer, written out at exit; errors at once, stderr being unbuffered.
+  iconqox::TextOut out(stdout), err(stderr);
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
-    Usage(argc < 2 ? std::cerr : std::cout);
+    Usage(argc < 2 ? err : out);
     return argc < 2 ? 2 : 0;
   }
   std::vector<std::string> args(argv + 2, argv + argc);
@@ -111,13 +113,13 @@ int main(int argc, char** argv) {
     if (command.name != std::string(argv[1])) continue;
     for (const std::string& arg : args) {
       if (arg == "--help") {
-        std::cout << "usage: iconqox " << command.name << " " << command.usage << "\n  "
-                  << command.summary << "\n";
+        out << "usage: iconqox " << command.name << " " << command.usage << "\n  "
+            << command.summary << "\n";
         return 0;
       }
     }
-    return command.run(args, std::cout, std::cerr);
+    return command.run(args, out, err);
   }
-  std::cerr << "iconqox: unknown command \"" << argv[1] << "\" (try iconqox --help)\n";
+  err << "iconqox: unknown command \"" << argv[1] << "\" (try iconqox --help)\n";
   return 2;
 }
