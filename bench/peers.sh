@@ -12,7 +12,10 @@
 # and the peak memory (maximum resident set) of iconqox members --out on the largest file
 # against Pillow's whole-family decode. Prints medians in milliseconds and iconqox's ratio to
 # each peer (below 1: iconqox is faster). Every timed run must write its output: a peer that
-# exits 0 having written nothing did not do the work and is shown as failing.
+# exits 0 having written nothing did not do the work and is shown as failing. Every run writes
+# into files or folders that do not exist yet: ext4 flushes a file truncated by its writer when
+# it is closed (about 0.27 ms for a 2 KB PNG here), which a tool writing into a fresh folder
+# never pays.
 #   bench/peers.sh [ROUNDS]                 default 15
 #   ICONQOX=path/to/iconqox bench/peers.sh  default build/bin/iconqox
 # Every time is of a whole process, start-up included, as a user or a build script runs it.
@@ -226,7 +229,7 @@ def tasks_for(path):
         selecting = icns2png_selecting(path, best, depth)
         member = {
             "iconqox": (lambda: [iconqox, "render", path, "--width", str(best), "--out",
-                                 out + "-q.png"], lambda: nonempty(out + "-q.png")),
+                                 fresh_file(out + "-q.png")], lambda: nonempty(out + "-q.png")),
         }
         if selecting:
             member["icns2png"] = (lambda: ["icns2png"] + selecting + ["-o", fresh(out + "-i1"),
@@ -236,7 +239,7 @@ def tasks_for(path):
             unselectable.append("%s %d" % (name, best))
         if best in readable:
             member["Pillow"] = (lambda: [python, "-c", PIL_MEMBER, path, str(best),
-                                         out + "-p.png"], lambda: nonempty(out + "-p.png"))
+                                         fresh_file(out + "-p.png")], lambda: nonempty(out + "-p.png"))
         tasks.append(("member %d" % best, member))
     inputs, widths = prepare_write_inputs(path, name)
     if widths:
