@@ -28,6 +28,9 @@ struct Config {
   std::vector<InjectedFailure> failures;
   // Free-form settings that other host files define and read (picture store and the like).
   std::map<std::string, std::string> settings;
+  // False: the host leaves the plug-in mapped when it ends, for the process's exit to unmap (a
+  // tool that ends with its one host saves the loader's unmapping); its statics still end at exit.
+  bool unloadAtEnd = true;
 
   std::string Setting(const std::string& name, const std::string& fallback = "") const;
   // The version as the host reports it, 0.0 when it reports none.

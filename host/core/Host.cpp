@@ -113,7 +113,7 @@ Host::~Host() {
   HostString::DiscardAll();
   for (const void* data : stringData_) std::free(const_cast<void*>(data));
   stringData_.clear();
-  Unload();
+  if (config_.unloadAtEnd) Unload();
   gCurrent = nullptr;
 }
 

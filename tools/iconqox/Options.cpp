@@ -30,6 +30,8 @@ bool ParseVersion(const std::string& text, std::optional<double>* out) {
 bool ParseHostOptions(const std::vector<std::string>& args, HostOptions* out,
                       std::vector<std::string>* rest, std::string* error) {
   out->pluginPath = DefaultPluginPath();
+  // The tool's one host ends just before the process does.
+  out->config.unloadAtEnd = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     bool takesValue = arg == "--host-version" || arg == "--kind" || arg == "--plugin";
