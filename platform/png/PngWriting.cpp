@@ -1,3 +1,4 @@
+#include "HelperThreads.h"
 #include "PngCodec.h"
 #include "PngScratch.h"
 #include "RowFilters.h"
@@ -13,8 +14,6 @@
 #include <new>
 #include <utility>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 namespace pngcodec {
 namespace {
@@ -58,9 +57,9 @@ void FilterBand(const Band* band) {
   }
 }
 
-// Rows filtered in bands on up to bands threads (the first band on the calling thread, a band
-// whose thread cannot start after it): a large picture's filter choice costs three times its
-// compression in strips on one thread.
+// Rows filtered in bands at once, the first on the calling thread and the others on the writer's
+// helpers (HelperThreads.h): a large picture's filter choice costs three times its compression
+// in strips on one thread.
 void FilterInBands(uint8_t* rows, uint32_t height, size_t stride, size_t bpp, size_t every,
                    Filter filter, unsigned bands) {
   bands = std::max(1u, std::min({bands, kMaxStrips, height}));
@@ -76,22 +75,8 @@ void FilterInBands(uint8_t* rows, uint32_t height, size_t stride, size_t bpp, si
       std::memcpy(&tops[rowBytes * i], rows + size_t(band.begin - 1) * stride + 1, rowBytes);
     }
   }
-  std::thread threads[kMaxStrips];
-  for (unsigned i = 1; i < bands; ++i) {
-    try {
-      threads[i] = std::thread(FilterBand, &parts[i]);
-    } catch (const std::system_error&) {
-      // Left for the calling thread.
-    }
-  }
-  FilterBand(&parts[0]);
-  for (unsigned i = 1; i < bands; ++i) {
-    if (threads[i].joinable()) {
-      threads[i].join();
-    } else {
-      FilterBand(&parts[i]);
-    }
-  }
+  WriterHelpers().Run(bands, [](void* all, unsigned i) { FilterBand(&static_cast<Band*>(all)[i]); },
+                      parts);
 }
 
 struct CompressorDeleter {

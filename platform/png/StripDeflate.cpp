@@ -1,5 +1,7 @@
 #include "StripDeflate.h"
 
+#include "HelperThreads.h"
+
 #include <libdeflate.h>
 #include <sched.h>
 #include <zlib.h>
@@ -7,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <system_error>
 #include <thread>
 
 namespace pngcodec {
@@ -19,12 +20,11 @@ namespace {
 // libdeflate's level 4 took 19.7 (level 5: 6.2 ms, 2 strips 11.3).
 constexpr int kZlibLevel = 6;
 constexpr size_t kWindow = 32768;
-// A smaller strip gains too little over its thread's start (0.1 to 0.3 ms on a busy machine):
+// A smaller strip gains too little over handing it to a helper (0.1 to 0.3 ms on a busy machine):
 // 2 strips of a 128 x 128 picture take 1.4 times as long as one stream, of a 192 x 192 one 0.9
 // to 1.5 times, of a 256 x 256 one 0.8 (bench_png_strips).
 constexpr size_t kMinStripBytes = 128 * 1024;
 
-std::atomic<int> gFailThreadStartAfter{0};
 std::atomic<int> gFailCompressorAfter{0};
 
 // True when an armed counter reaches its Nth call.
@@ -83,7 +83,6 @@ void CompressStrip(Strip* strip) {
 
 }  // namespace
 
-void FailStripThreadStartAfter(int n) { gFailThreadStartAfter = n; }
 void FailStripCompressorAfter(int n) { gFailCompressorAfter = n; }
 
 unsigned StripCountFor(size_t bytes) {
@@ -117,23 +116,8 @@ size_t CompressInStrips(const uint8_t* data, size_t size, unsigned strips, uint8
     strip.capacity = StripBound(strip.size);
     room += strip.capacity;
   }
-  std::thread threads[kMaxStrips];
-  for (unsigned i = 1; i < strips; ++i) {
-    if (Injected(gFailThreadStartAfter)) continue;
-    try {
-      threads[i] = std::thread(CompressStrip, &parts[i]);
-    } catch (const std::system_error&) {
-      // Left for the calling thread.
-    }
-  }
-  CompressStrip(&parts[0]);
-  for (unsigned i = 1; i < strips; ++i) {
-    if (threads[i].joinable()) {
-      threads[i].join();
-    } else {
-      CompressStrip(&parts[i]);
-    }
-  }
+  WriterHelpers().Run(
+      strips, [](void* all, unsigned i) { CompressStrip(&static_cast<Strip*>(all)[i]); }, parts);
   // zlib header: deflate with a 32 KB window, the level's class, the check bits.
   const unsigned flags = (kZlibLevel < 2 ? 0 : kZlibLevel < 6 ? 1 : kZlibLevel == 6 ? 2 : 3) << 6;
   out[0] = 0x78;

@@ -80,18 +80,6 @@ TEST(StripDeflate, StripsReferBackAcrossTheirCuts) {
   EXPECT_LT(four, one + 3 * 200) << "one stream " << one << " bytes, four strips " << four;
 }
 
-TEST(StripDeflate, AThreadThatCannotStartLeavesItsStripToTheCaller) {
-  const Bytes data = Sample(300001);
-  const Bytes expected = Compress(data, 4);
-  for (int failing = 1; failing <= 3; ++failing) {
-    SCOPED_TRACE("thread start " + std::to_string(failing) + " fails");
-    pngcodec::FailStripThreadStartAfter(failing);
-    const Bytes stream = Compress(data, 4);
-    pngcodec::FailStripThreadStartAfter(0);
-    EXPECT_TRUE(stream == expected);
-  }
-}
-
 TEST(StripDeflate, AStripWithoutItsCompressorFailsTheWhole) {
   const Bytes data = Sample(300001);
   for (int failing = 1; failing <= 4; ++failing) {
