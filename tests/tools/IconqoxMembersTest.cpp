@@ -229,7 +229,8 @@ TEST_F(IconqoxMembers, LargePicturesAreSavedBehindTheNextCall) {
     }
   }
 
-  // A folder where the 256 picture's file should go: its save fails on the worker.
+  // A folder where the 256 picture's file should go: its save fails on the worker, and the
+  // 512 picture is not saved after it, as when the saves were made in turn.
   const std::string blocked = scratch_.Path("blocked");
   ASSERT_EQ(mkdir(blocked.c_str(), 0755), 0);
   ASSERT_EQ(mkdir((blocked + "/GetIconImage256.png").c_str(), 0755), 0);
@@ -237,6 +238,8 @@ TEST_F(IconqoxMembers, LargePicturesAreSavedBehindTheNextCall) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "iconqox members: " + blocked + "/GetIconImage256.png: Is a directory\n");
   EXPECT_EQ(refused.out, "");
+  struct stat after;
+  EXPECT_NE(stat((blocked + "/GetIconImage512.png").c_str(), &after), 0);
 }
 
 // Real files: which members each holds, and the PNGs of two of them against the bytes Icon
