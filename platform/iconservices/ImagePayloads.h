@@ -24,6 +24,13 @@ PayloadCoding DetectPayloadCoding(const uint8_t* payload, size_t length);
 // 8-bit channels; memFullErr when memory runs out.
 OSErr DecodePngImage(const uint8_t* payload, size_t length, int pixels, uint8_t* argb);
 OSErr DecodeJpeg2000Image(const uint8_t* payload, size_t length, int pixels, uint8_t* argb);
+// The same in bands of rows (1 to 16, at least a row each), each by a decoder of its own with
+// threadsEach threads, where the codestream allows it (the reversible wavelet only), else whole
+// with threadsEach threads: the same pixels either way. *bandsDecoded (when given) tells which:
+// the bands, or 1 for whole. DecodeJpeg2000Image chooses the bands by the member's size and the
+// machine's cores.
+OSErr DecodeJpeg2000ImageInBands(const uint8_t* payload, size_t length, int pixels, uint8_t* argb,
+                                 int bands, int threadsEach, int* bandsDecoded);
 
 // Codes pixels * pixels * 4 bytes of alpha, red, green, blue as an RGBA PNG, replacing *png.
 // memFullErr when memory runs out, paramErr when the image cannot be coded.
