@@ -219,9 +219,7 @@ struct BandPlan {
 };
 
 BandPlan PlanFor(int pixels) {
-  if (pixels < kThreadedFromPixels || !opj_has_thread_support() || Cores() < 6) {
-    return {1, DecoderThreads(pixels)};
-  }
+  if (pixels < kThreadedFromPixels || !opj_has_thread_support() || Cores() < 6) return {1, 1};
   return {3, 2};
 }
 
@@ -396,8 +394,11 @@ bool DecodeInBands(const uint8_t* payload, size_t length, bool boxed, int pixels
 
 }  // namespace
 
-OSErr DecodeJpeg2000ImageInBands(const uint8_t* payload, size_t length, int pixels, uint8_t* argb,
-                                 int bands, int threadsEach, int* bandsDecoded) {
+namespace {
+
+// In bands as the plan says where the codestream allows it, else whole with wholeThreads.
+OSErr Decode(const uint8_t* payload, size_t length, int pixels, uint8_t* argb, BandPlan plan,
+             int wholeThreads, int* bandsDecoded) {
   if (bandsDecoded != nullptr) *bandsDecoded = 0;
   const uint8_t* codestream = nullptr;
   size_t codestreamLength = 0;
@@ -408,23 +409,29 @@ OSErr DecodeJpeg2000ImageInBands(const uint8_t* payload, size_t length, int pixe
   const bool boxed = codestream != payload;
   const int components = ReadBigEndian16(codestream + 4 + 36);
   try {
-    if (bands > 1 && OnlyReversibleWavelets(codestream, codestreamLength, components) &&
-        DecodeInBands(payload, length, boxed, pixels, BandPlan{bands, threadsEach}, argb)) {
-      if (bandsDecoded != nullptr) *bandsDecoded = BandsFor(bands, pixels);
+    if (plan.bands > 1 && OnlyReversibleWavelets(codestream, codestreamLength, components) &&
+        DecodeInBands(payload, length, boxed, pixels, plan, argb)) {
+      if (bandsDecoded != nullptr) *bandsDecoded = BandsFor(plan.bands, pixels);
       return noErr;
     }
   } catch (const std::bad_alloc&) {
     return memFullErr;
   }
-  const OSErr status = DecodeWhole(payload, length, boxed, pixels, threadsEach, argb);
+  const OSErr status = DecodeWhole(payload, length, boxed, pixels, wholeThreads, argb);
   if (status == noErr && bandsDecoded != nullptr) *bandsDecoded = 1;
   return status;
 }
 
+}  // namespace
+
+OSErr DecodeJpeg2000ImageInBands(const uint8_t* payload, size_t length, int pixels, uint8_t* argb,
+                                 int bands, int threadsEach, int* bandsDecoded) {
+  return Decode(payload, length, pixels, argb, BandPlan{bands, threadsEach}, threadsEach,
+                bandsDecoded);
+}
+
 OSErr DecodeJpeg2000Image(const uint8_t* payload, size_t length, int pixels, uint8_t* argb) {
-  const BandPlan plan = PlanFor(pixels);
-  return DecodeJpeg2000ImageInBands(payload, length, pixels, argb, plan.bands, plan.threadsEach,
-                                    nullptr);
+  return Decode(payload, length, pixels, argb, PlanFor(pixels), DecoderThreads(pixels), nullptr);
 }
 
 }  // namespace iconservices
