@@ -3,6 +3,7 @@
 #include "Jpeg2000Samples.h"
 
 #include <openjpeg.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -200,8 +201,14 @@ SampleFormat FormatOf(const opj_image_comp_t& component) {
 // 256 pixels starting them costs more than it saves.
 constexpr int kThreadedFromPixels = 256;
 
+// Cores this process may run on: a pinned run, or a machine that gives it fewer than it has,
+// is not handed more decoders and threads than it can run.
 long Cores() {
-  static const long cores = std::max(sysconf(_SC_NPROCESSORS_ONLN), 1L);
+  static const long cores = [] {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return long(std::max(CPU_COUNT(&set), 1));
+    return std::max(sysconf(_SC_NPROCESSORS_ONLN), 1L);
+  }();
   return cores;
 }
 
