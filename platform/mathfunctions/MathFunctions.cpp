@@ -1,9 +1,9 @@
 // The math functions that our code and the codecs linked into us (libpng, OpenJPEG) call,
 // defined here so that a run maps no libm: every shared library costs the loader about 0.1 ms of
-// a 2 ms run. Each gives libm's result for every argument. The rounding functions are exact in
-// plain arithmetic, sqrt and lrintf are the x87 instructions libm's own use, and pow hands every
-// case but the powers of two the JPEG 2000 decoder asks for to libm, loaded on the first call
-// that needs it. Hidden: they bind our own callers only, never another library's.
+// a 2 ms run. Each is meant to give libm's result bit for bit (the tests hold them to it on
+// 60,000 values). The rounding functions are exact in plain arithmetic, sqrt and lrintf are the
+// x87 instructions libm's own use, and pow hands every case but the powers of two the JPEG 2000
+// decoder asks for to libm, loaded on the first call that needs it. Hidden: they bind our own callers only, never another library's.
 // Built with -fno-builtin, so that the compiler does not turn a body back into a call of itself.
 #include <dlfcn.h>
 
