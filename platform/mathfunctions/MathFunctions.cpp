@@ -3,7 +3,8 @@
 // a 2 ms run. Each is meant to give libm's result bit for bit (the tests hold them to it on
 // 60,000 values). The rounding functions are exact in plain arithmetic, sqrt and lrintf are the
 // x87 instructions libm's own use, and pow hands every case but the powers of two the JPEG 2000
-// decoder asks for to libm, loaded on the first call that needs it. Hidden: they bind our own callers only, never another library's.
+// decoder asks for to libm, loaded on the first call that needs it. Hidden: they bind our own
+// callers only, never another library's.
 // Built with -fno-builtin, so that the compiler does not turn a body back into a call of itself.
 #include <dlfcn.h>
 
