@@ -359,7 +359,9 @@ bool DecodeInBands(const uint8_t* payload, size_t length, bool boxed, int pixels
   const int bands = BandsFor(plan.bands, pixels);
   std::vector<Decoder> decoders(static_cast<size_t>(bands));
   std::vector<signed char> decoded(static_cast<size_t>(bands), 0);
-  auto top = [&](int band) { return uint32_t(uint64_t(pixels) * uint64_t(band) / uint64_t(bands)); };
+  auto top = [&](int band) {
+    return uint32_t(uint64_t(pixels) * uint64_t(band) / uint64_t(bands));
+  };
   auto decode = [&](int band) {
     decoded[size_t(band)] = DecodeRows(payload, length, boxed, plan.threadsEach, top(band),
                                        top(band + 1), &decoders[size_t(band)]);
