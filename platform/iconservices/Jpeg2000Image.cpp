@@ -358,6 +358,7 @@ bool DecodeInBands(const uint8_t* payload, size_t length, bool boxed, int pixels
                    uint8_t* argb) {
   const int bands = BandsFor(plan.bands, pixels);
   std::vector<Decoder> decoders(static_cast<size_t>(bands));
+  // Per band: 1 decoded, 0 failed, -1 not yet (its thread did not start).
   std::vector<signed char> decoded(static_cast<size_t>(bands), 0);
   auto top = [&](int band) {
     return uint32_t(uint64_t(pixels) * uint64_t(band) / uint64_t(bands));
