@@ -1,9 +1,9 @@
 #include "host/pictures/GdLibrary.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <mutex>
+
+#include "platform/lazyload/LazyLibrary.h"
 
 namespace host {
 namespace gd {
@@ -17,20 +17,13 @@ struct Functions {
   bool loaded = false;
 };
 
-template <typename F>
-bool Resolve(void* library, const char* name, F* function) {
-  *function = reinterpret_cast<F>(dlsym(library, name));
-  return *function != nullptr;
-}
+using lazyload::Resolve;
 
-// The library the build found: its soname first, as the dynamic linker would look it up, then
-// the very file.
 const Functions& Library() {
   static Functions functions;
   static std::once_flag once;
   std::call_once(once, [] {
-    void* library = dlopen(ICON_GD_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) library = dlopen(ICON_GD_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* library = lazyload::OpenBuildLibrary(ICON_GD_SONAME, ICON_GD_LIBRARY);
     if (library == nullptr) {
       std::fprintf(stderr, "host stand-in: cannot load libgd (%s): no console pictures\n",
                    dlerror());
@@ -70,13 +63,7 @@ void SetPixel(gdImageStruct* image, int x, int y, int color) {
   Library().setPixel(image, x, y, color);
 }
 
-bool Loaded() {
-  // Asking must not load it.
-  void* library = dlopen(ICON_GD_SONAME, RTLD_NOW | RTLD_NOLOAD);
-  if (library == nullptr) return false;
-  dlclose(library);
-  return true;
-}
+bool Loaded() { return lazyload::AlreadyLoaded(ICON_GD_SONAME); }
 
 }  // namespace gd
 }  // namespace host

@@ -1,6 +1,5 @@
 #include "host/strings/Encodings.h"
 
-#include <dlfcn.h>
 #include <unicode/ucnv.h>
 
 #include <climits>
@@ -8,6 +7,7 @@
 #include <mutex>
 
 #include "host/String.h"
+#include "platform/lazyload/LazyLibrary.h"
 
 // The library's names carry its version (ucnv_convert is ucnv_convert_72).
 #define ICU_SYMBOL_NAME(function) ICU_SYMBOL_TEXT(function)
@@ -22,16 +22,13 @@ decltype(&ucnv_convert) Convert() {
   static decltype(&ucnv_convert) convert = nullptr;
   static std::once_flag once;
   std::call_once(once, [] {
-    void* library = dlopen(ICON_ICU_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) library = dlopen(ICON_ICU_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* library = lazyload::OpenBuildLibrary(ICON_ICU_SONAME, ICON_ICU_LIBRARY);
     if (library == nullptr) {
       std::fprintf(stderr, "host stand-in: cannot load ICU (%s): no encoding conversions\n",
                    dlerror());
       return;
     }
-    convert = reinterpret_cast<decltype(&ucnv_convert)>(
-        dlsym(library, ICU_SYMBOL_NAME(ucnv_convert)));
-    if (convert == nullptr) {
+    if (!lazyload::Resolve(library, ICU_SYMBOL_NAME(ucnv_convert), &convert)) {
       std::fprintf(stderr, "host stand-in: %s lacks %s\n", ICON_ICU_LIBRARY,
                    ICU_SYMBOL_NAME(ucnv_convert));
     }

@@ -1,9 +1,9 @@
 #include "IcuLibrary.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <mutex>
+
+#include "../lazyload/LazyLibrary.h"
 
 // The library's names carry its version (ucnv_open is ucnv_open_72): the headers' macros give
 // the very names it exports.
@@ -11,25 +11,15 @@
 #define ICU_SYMBOL_TEXT(function) #function
 
 namespace platform::cf {
-namespace {
 
-template <typename F>
-bool Resolve(void* library, const char* name, F* function) {
-  *function = reinterpret_cast<F>(dlsym(library, name));
-  return *function != nullptr;
-}
-
-}  // namespace
+using lazyload::Resolve;
 
 const IcuFunctions* Icu() {
   static IcuFunctions functions;
   static bool loaded = false;
   static std::once_flag once;
   std::call_once(once, [] {
-    // The build's library: its soname first, as the dynamic linker would look it up, then the
-    // very file.
-    void* library = dlopen(ICON_ICU_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) library = dlopen(ICON_ICU_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* library = lazyload::OpenBuildLibrary(ICON_ICU_SONAME, ICON_ICU_LIBRARY);
     if (library == nullptr) {
       std::fprintf(stderr, "platform: cannot load the Unicode library (%s): no text conversion\n",
                    dlerror());

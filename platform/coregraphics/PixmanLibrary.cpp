@@ -1,30 +1,20 @@
 #include "PixmanLibrary.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <mutex>
 
+#include "../lazyload/LazyLibrary.h"
+
 namespace coregraphics {
-namespace {
 
-template <typename F>
-bool Resolve(void* library, const char* name, F* function) {
-  *function = reinterpret_cast<F>(dlsym(library, name));
-  return *function != nullptr;
-}
-
-}  // namespace
+using lazyload::Resolve;
 
 const PixmanFunctions* Pixman() {
   static PixmanFunctions functions;
   static bool loaded = false;
   static std::once_flag once;
   std::call_once(once, [] {
-    // The build's library: its soname first, as the dynamic linker would look it up, then the
-    // very file.
-    void* library = dlopen(ICON_PIXMAN_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) library = dlopen(ICON_PIXMAN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* library = lazyload::OpenBuildLibrary(ICON_PIXMAN_SONAME, ICON_PIXMAN_LIBRARY);
     if (library == nullptr) {
       std::fprintf(stderr, "platform: cannot load pixman (%s): no scaled drawing\n", dlerror());
       return;
@@ -51,11 +41,6 @@ const PixmanFunctions* Pixman() {
   return loaded ? &functions : nullptr;
 }
 
-bool PixmanLoaded() {
-  void* library = dlopen(ICON_PIXMAN_SONAME, RTLD_NOW | RTLD_NOLOAD);
-  if (library == nullptr) return false;
-  dlclose(library);
-  return true;
-}
+bool PixmanLoaded() { return lazyload::AlreadyLoaded(ICON_PIXMAN_SONAME); }
 
 }  // namespace coregraphics
