@@ -57,8 +57,19 @@ mode_t ModeOr(const std::string& path, mode_t fallback) {
   return ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : fallback;
 }
 
+namespace {
+
+bool Synced(int fd, const Replacement& how) {
+  if (how.syncs != nullptr) ++*how.syncs;
+  return ::fsync(fd) == 0;
+}
+
+}  // namespace
+
 int ReplaceFile(const std::string& path, const uint8_t* bytes, size_t length,
                 const Replacement& how) {
+  struct stat old;
+  const bool replacing = ::lstat(path.c_str(), &old) == 0;
   std::vector<char> name(how.temporaryPattern.begin(), how.temporaryPattern.end());
   name.push_back('\0');
   Descriptor file(::mkostemp(name.data(), O_CLOEXEC));
@@ -70,7 +81,7 @@ int ReplaceFile(const std::string& path, const uint8_t* bytes, size_t length,
     written = false;
   } else {
     written = WriteAll(file.get(), bytes, length) && ::fchmod(file.get(), how.mode) == 0 &&
-              ::fsync(file.get()) == 0;
+              (!replacing || Synced(file.get(), how));
   }
   int error = written ? 0 : errno;
   if (file.Close() != 0 && error == 0) error = errno;
@@ -79,8 +90,10 @@ int ReplaceFile(const std::string& path, const uint8_t* bytes, size_t length,
     ::unlink(name.data());
     return error;
   }
-  Descriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.valid()) ::fsync(folder.get());
+  if (replacing) {
+    Descriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid()) Synced(folder.get(), how);
+  }
   return 0;
 }
 

@@ -66,6 +66,26 @@ TEST_F(FileIO, ReplacesTheFileWithTheModeGiven) {
   EXPECT_EQ(Names(), std::vector<std::string>{"file"});
 }
 
+// Only a file that replaces another is synced (with its folder): a new one has nothing old to
+// lose in a crash.
+TEST_F(FileIO, SyncsWhereAFileIsReplaced) {
+  const std::string path = scratch_.Path("file");
+  int syncs = 0;
+  fileio::Replacement how;
+  how.temporaryPattern = scratch_.Path(".replacing-XXXXXX");
+  how.syncs = &syncs;
+  ASSERT_EQ(fileio::ReplaceFile(path, reinterpret_cast<const uint8_t*>("new"), 3, how), 0);
+  EXPECT_EQ(syncs, 0) << "a new file";
+  ASSERT_EQ(fileio::ReplaceFile(path, reinterpret_cast<const uint8_t*>("newer"), 5, how), 0);
+  EXPECT_EQ(syncs, 2) << "the file and its folder";
+  EXPECT_EQ(Read(path), "newer");
+  ASSERT_EQ(::symlink("file", scratch_.Path("link").c_str()), 0);
+  syncs = 0;
+  ASSERT_EQ(fileio::ReplaceFile(scratch_.Path("link"), reinterpret_cast<const uint8_t*>("x"), 1,
+                                how), 0);
+  EXPECT_EQ(syncs, 2) << "a link replaced is something old at the path too";
+}
+
 TEST_F(FileIO, AFailureLeavesTheOldFileAndNoTemporaryOne) {
   const std::string path = scratch_.Path("file");
   ASSERT_EQ(Replace(path, "old", 0644), 0);
