@@ -11,7 +11,9 @@ set(icon_install_lib lib)
 # The run paths are relative and hold in the build tree too, so the same ones are used in both:
 # CMake would otherwise pad an absolute build path with an empty entry (the current folder) to
 # make room for the rewrite at install.
-set_target_properties(iconqox PROPERTIES INSTALL_RPATH "$ORIGIN/../${icon_install_lib}")
+# The tool needs none: it names the platform library by its place, $ORIGIN/../lib/ (the copy it
+# links, platform/CMakeLists.txt), and the system's libraries are found without one.
+set_target_properties(iconqox PROPERTIES INSTALL_RPATH "")
 set_target_properties(IconPlatform PROPERTIES INSTALL_RPATH "$ORIGIN")
 # Installed beside the tool's libraries in lib/iconqox/; built in plugin/ beside lib/.
 set_target_properties(IconPlugin PROPERTIES INSTALL_RPATH "$ORIGIN/..:$ORIGIN/../lib")

@@ -13,10 +13,13 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/iconqox lib/libIconPlatform.so lib/iconqox/IconPlugin.so \
             lib/Frameworks/ApplicationServices.framework/ApplicationServices; do
   [ -f "$prefix/$file" ] || fail "$file not installed"
-  runpath=$(readelf -d "$prefix/$file" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
+  # The folders the loader looks in for the file's libraries: its run path, or the folders of
+  # the libraries it names by their place (the tool names the platform library so).
+  runpath=$(readelf -d "$prefix/$file" | sed -n -e 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p' \
+            -e 's/.*NEEDED.*\[\(.*\/\)[^/]*\]/\1/p')
   case "$runpath" in
     *'$ORIGIN'*) ;;
-    *) fail "$file has no run path relative to itself (\"$runpath\")" ;;
+    *) fail "$file finds its libraries by no path relative to itself (\"$runpath\")" ;;
   esac
   case "$runpath" in *"$build"*) fail "$file still looks in the build tree ($runpath)" ;; esac
 done
