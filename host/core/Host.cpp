@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <set>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "host/EntryPoints.h"
 #include "host/core/PrivateCopy.h"
@@ -58,16 +60,33 @@ bool Readable(const std::string& path, std::string* error) {
   return true;
 }
 
-// True when this process has the file mapped already, under this path or another (the loader
-// knows a file by its device and inode too).
-bool LoadedInThisProcess(const std::string& path) {
-  void* loaded = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-  if (loaded == nullptr) {
-    dlerror();  // a file not loaded yet is no error to report later
-    return false;
+// The objects this process has mapped, each by its load address and name as the loader keeps
+// them (the same name pointer that dlinfo gives).
+using LoadedObjects = std::set<std::pair<ElfW(Addr), const char*>>;
+
+LoadedObjects ObjectsLoaded() {
+  LoadedObjects objects;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* into) {
+        static_cast<LoadedObjects*>(into)->emplace(info->dlpi_addr, info->dlpi_name);
+        return 0;
+      },
+      &objects);
+  return objects;
+}
+
+// True when dlopen handed back an object mapped before it was called: the loader knows a file
+// by its device and inode too, so a file loaded under another path counts. Asking the loader
+// beforehand (RTLD_NOLOAD) would have it open and examine the file once more, four of its
+// system calls of the slow kind; this asks nothing of the system. When the loader cannot say,
+// the object counts as loaded before, and the host loads a copy.
+bool LoadedBefore(void* library, const LoadedObjects& before) {
+  link_map* map = nullptr;
+  if (dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
+    dlerror();
+    return true;
   }
-  dlclose(loaded);
-  return true;
+  return before.count({map->l_addr, map->l_name}) != 0;
 }
 
 }  // namespace
@@ -201,8 +220,17 @@ LoadResult Host::Load(const std::string& pluginPath) {
   // A name without a folder would send the loader to its search path.
   const std::string path = pluginPath.find('/') == std::string::npos ? "./" + pluginPath
                                                                      : pluginPath;
-  if (LoadedInThisProcess(path)) {
-    // dlopen would hand back the loaded library and its statics: this host loads a copy.
+  // The first host of the process to load this file maps the file itself: its statics are
+  // fresh, and there is no copy to make or to leave behind.
+  const LoadedObjects before = ObjectsLoaded();
+  library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library_ == nullptr) {
+    return {false, pluginPath + " is not a loadable plug-in: " + LoaderMessage(path, pluginPath)};
+  }
+  if (LoadedBefore(library_, before)) {
+    // dlopen handed back the loaded library and its statics: this host loads a copy.
+    dlclose(library_);
+    library_ = nullptr;
     RemoveStaleCopiesOnce();
     PrivateCopy copy;
     if (!copy.Make(pluginPath, &error)) return {false, error};
@@ -214,13 +242,6 @@ LoadResult Host::Load(const std::string& pluginPath) {
                          LoaderMessage(copy.path(), pluginPath)};
     }
     copyPath_ = copy.path();
-  } else {
-    // The first host of the process to load this file maps the file itself: its statics are
-    // fresh, and there is no copy to make or to leave behind.
-    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library_ == nullptr) {
-      return {false, pluginPath + " is not a loadable plug-in: " + LoaderMessage(path, pluginPath)};
-    }
   }
   auto pluginMain = reinterpret_cast<PluginMainFunction>(dlsym(library_, "REALPluginMain"));
   if (pluginMain == nullptr) {

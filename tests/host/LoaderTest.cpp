@@ -119,7 +119,14 @@ TEST_F(LoaderTest, EveryHostLoadsItsOwnCopyOfThePlugin) {
   EXPECT_NE(access(copy.c_str(), F_OK), 0) << "the copy stays on disk while loaded";
   // Fresh statics: the destructor count starts again.
   EXPECT_EQ(host().CallGlobal("Destroyed").value.integer(), 0);
+
+  // The same file under another name is the mapped file too.
+  const std::string linked = fresh + ".link.so";
+  ASSERT_EQ(link(fresh.c_str(), linked.c_str()), 0);
+  RestartHost(host::Config(), linked);
+  EXPECT_NE(host().privateCopyPath(), "") << "a hard link of a mapped file needs a copy";
   dlclose(held);
+  unlink(linked.c_str());
   unlink(fresh.c_str());
 }
 
