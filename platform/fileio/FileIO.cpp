@@ -69,7 +69,7 @@ bool Synced(int fd, const Replacement& how) {
 int ReplaceFile(const std::string& path, const uint8_t* bytes, size_t length,
                 const Replacement& how) {
   struct stat old;
-  const bool replacing = ::lstat(path.c_str(), &old) == 0;
+  const bool syncing = how.syncNewFile || ::lstat(path.c_str(), &old) == 0;
   std::vector<char> name(how.temporaryPattern.begin(), how.temporaryPattern.end());
   name.push_back('\0');
   Descriptor file(::mkostemp(name.data(), O_CLOEXEC));
@@ -81,7 +81,7 @@ int ReplaceFile(const std::string& path, const uint8_t* bytes, size_t length,
     written = false;
   } else {
     written = WriteAll(file.get(), bytes, length) && ::fchmod(file.get(), how.mode) == 0 &&
-              (!replacing || Synced(file.get(), how));
+              (!syncing || Synced(file.get(), how));
   }
   int error = written ? 0 : errno;
   if (file.Close() != 0 && error == 0) error = errno;
@@ -90,7 +90,7 @@ int ReplaceFile(const std::string& path, const uint8_t* bytes, size_t length,
     ::unlink(name.data());
     return error;
   }
-  if (replacing) {
+  if (syncing) {
     Descriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.valid()) Synced(folder.get(), how);
   }

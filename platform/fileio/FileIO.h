@@ -46,16 +46,20 @@ struct Replacement {
   mode_t mode = 0644;
   // An injected failure: half the bytes are written, then it fails as a full disk would.
   bool cutShort = false;
+  // False leaves a file made where nothing was to the system's write-back, as any program's new
+  // file is: a crash may then leave it empty, but there was nothing old to keep. For files that
+  // are a program's own output (icon files), where the two syncs cost about 0.7 ms, most of
+  // writing a small one. True for what another file depends on (its sidecar).
+  bool syncNewFile = true;
   // When set, counts the syncs made (for tests).
   int* syncs = nullptr;
 };
 
-// Replaces the file at path with the bytes: they go to a temporary file, which gets the mode and
-// is renamed over path. Where something was at path, the temporary file is synced before the
-// rename and the folder after it, so that a crash leaves the old file or the new one whole. A
-// new file is left to the system's write-back, as any program's new file is: there is nothing
-// old to keep, and the two syncs cost about a millisecond, most of writing a small icon file.
-// 0, or the errno of the step that failed, the temporary file removed and the old file untouched.
+// Replaces the file at path with the bytes: they go to a temporary file, which gets the mode, is
+// synced and renamed over path; then the folder is synced, for the rename to survive a crash, so
+// that a crash leaves the old file or the new one whole. A new file skips both syncs when the
+// replacement says so. 0, or the errno of the step that failed, the temporary file removed and
+// the old file untouched.
 int ReplaceFile(const std::string& path, const uint8_t* bytes, size_t length,
                 const Replacement& how);
 

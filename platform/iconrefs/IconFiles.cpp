@@ -42,6 +42,8 @@ OSErr WriteReplacing(const std::string& path, const uint8_t* bytes, size_t lengt
   how.temporaryPattern = fileio::FolderOf(path) + "/." + leaf + ".XXXXXX";
   // A file replaced keeps its permissions; a new one gets the usual ones.
   how.mode = fileio::ModeOr(path, 0644);
+  // A new icon file is the program's output, written as any program writes one.
+  how.syncNewFile = false;
   how.cutShort = WriteFails();
   return fileio::ReplaceFile(path, bytes, length, how) == 0 ? OSErr(noErr) : OSErr(ioErr);
 }

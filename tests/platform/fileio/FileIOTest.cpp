@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -66,23 +67,29 @@ TEST_F(FileIO, ReplacesTheFileWithTheModeGiven) {
   EXPECT_EQ(Names(), std::vector<std::string>{"file"});
 }
 
-// Only a file that replaces another is synced (with its folder): a new one has nothing old to
-// lose in a crash.
-TEST_F(FileIO, SyncsWhereAFileIsReplaced) {
-  const std::string path = scratch_.Path("file");
+// A file that replaces another is always synced with its folder; a new one only when the
+// replacement asks for it.
+TEST_F(FileIO, SyncsWhereAFileIsReplacedOrWhenAsked) {
   int syncs = 0;
   fileio::Replacement how;
   how.temporaryPattern = scratch_.Path(".replacing-XXXXXX");
   how.syncs = &syncs;
-  ASSERT_EQ(fileio::ReplaceFile(path, reinterpret_cast<const uint8_t*>("new"), 3, how), 0);
-  EXPECT_EQ(syncs, 0) << "a new file";
-  ASSERT_EQ(fileio::ReplaceFile(path, reinterpret_cast<const uint8_t*>("newer"), 5, how), 0);
-  EXPECT_EQ(syncs, 2) << "the file and its folder";
-  EXPECT_EQ(Read(path), "newer");
+  auto replace = [&](const std::string& name, const char* bytes) {
+    return fileio::ReplaceFile(scratch_.Path(name), reinterpret_cast<const uint8_t*>(bytes),
+                               std::strlen(bytes), how);
+  };
+  ASSERT_EQ(replace("synced", "new"), 0);
+  EXPECT_EQ(syncs, 2) << "a new file, by default: the file and its folder";
+  how.syncNewFile = false;
+  syncs = 0;
+  ASSERT_EQ(replace("file", "new"), 0);
+  EXPECT_EQ(syncs, 0) << "a new file left to the system";
+  ASSERT_EQ(replace("file", "newer"), 0);
+  EXPECT_EQ(syncs, 2) << "a replaced file";
+  EXPECT_EQ(Read(scratch_.Path("file")), "newer");
   ASSERT_EQ(::symlink("file", scratch_.Path("link").c_str()), 0);
   syncs = 0;
-  ASSERT_EQ(fileio::ReplaceFile(scratch_.Path("link"), reinterpret_cast<const uint8_t*>("x"), 1,
-                                how), 0);
+  ASSERT_EQ(replace("link", "x"), 0);
   EXPECT_EQ(syncs, 2) << "a link replaced is something old at the path too";
 }
 
