@@ -171,13 +171,36 @@ bool RunProgram(const std::vector<std::string>& argv) {
          WEXITSTATUS(status) == 0;
 }
 
-void StartUp(benchmark::State& state, std::vector<std::string> argv) {
+// Removes a run's output: a file, or a folder and the files in it.
+void RemoveOutput(const std::string& out) {
+  if (std::remove(out.c_str()) == 0) return;
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(out.c_str())) {
+    while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+    closedir(dir);
+  }
+  for (const std::string& name : names) std::remove((out + "/" + name).c_str());
+  rmdir(out.c_str());
+}
+
+// Runs the program once per iteration. A run's output, when it has one, is removed before each
+// run, out of the timing: every run writes a file that does not exist yet, as a user's run and
+// the peers' runs in bench/peers.sh do (a file replaced is synced, one truncated is flushed by
+// ext4 on closing).
+void StartUp(benchmark::State& state, std::vector<std::string> argv,
+             const std::string& output = "") {
   for (auto _ : state) {
+    if (!output.empty()) {
+      state.PauseTiming();
+      RemoveOutput(output);
+      state.ResumeTiming();
+    }
     if (!RunProgram(argv)) {
       state.SkipWithError(("cannot run " + argv[0]).c_str());
       break;
     }
   }
+  if (!output.empty()) RemoveOutput(output);
 }
 
 BENCHMARK_CAPTURE(MergeMaskInto, bitmap_context, "bitmapContext")->Arg(128)->Arg(1024);
@@ -200,14 +223,7 @@ void ToolRun(benchmark::State& state, std::vector<std::string> argv) {
     if (arg == "FILE") arg = file;
     if (arg == "OUT") arg = ScratchPath("run");
   }
-  StartUp(state, argv);
-  const std::string out = ScratchPath("run");
-  if (std::remove(out.c_str()) != 0) {
-    for (int size : {16, 32, 48, 128, 256, 512, 1024}) {
-      std::remove((out + "/GetIconImage" + std::to_string(size) + ".png").c_str());
-    }
-    rmdir(out.c_str());
-  }
+  StartUp(state, argv, ScratchPath("run"));
 }
 
 BENCHMARK_CAPTURE(ToolRun, render_1024,
@@ -246,18 +262,8 @@ void ClassicRun(benchmark::State& state, std::vector<std::string> argv) {
       made.push_back(arg);
     }
   }
-  StartUp(state, argv);
+  StartUp(state, argv, ScratchPath("classic"));
   for (const std::string& path : made) std::remove(path.c_str());
-  const std::string out = ScratchPath("classic");
-  if (std::remove(out.c_str()) != 0) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(out.c_str())) {
-      while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
-      closedir(dir);
-    }
-    for (const std::string& name : names) std::remove((out + "/" + name).c_str());
-    rmdir(out.c_str());
-  }
 }
 
 BENCHMARK_CAPTURE(ClassicRun, render_legacy_qt_48,
