@@ -2,9 +2,9 @@
 #include "ImagePayloads.h"
 #include "Jpeg2000Samples.h"
 
+#include "HelperThreads.h"
+
 #include <openjpeg.h>
-#include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -96,8 +96,13 @@ bool OnlyReversibleWavelets(const uint8_t* codestream, size_t length, int compon
   const size_t componentBytes = components < 257 ? 1 : 2;
   // A coding style segment's transform byte: after Scod, SGcod and four bytes of SPcod; a
   // component's, after its index, Scoc and four bytes of SPcoc.
-  auto transformAt = [&](uint16_t marker, size_t segment) {
-    return marker == kCod ? segment + 2 + 1 + 4 + 4 : segment + 2 + componentBytes + 1 + 4;
+  // False for a COD or COC segment (its length field at segment) that asks for another
+  // wavelet or is too short to say; true for any other marker.
+  auto reversible = [&](uint16_t marker, size_t segment, size_t segmentLength) {
+    if (marker != kCod && marker != kCoc) return true;
+    const size_t transform = marker == kCod ? segment + 2 + 1 + 4 + 4
+                                            : segment + 2 + componentBytes + 1 + 4;
+    return transform < segment + segmentLength && codestream[transform] == 1;
   };
   size_t at = 2;  // after SOC
   bool sawTilePart = false;
@@ -108,10 +113,7 @@ bool OnlyReversibleWavelets(const uint8_t* codestream, size_t length, int compon
     if (marker == kSod || length - at < 4) return false;
     const size_t segment = at + 2, segmentLength = ReadBigEndian16(codestream + segment);
     if (segmentLength < 2 || segmentLength > length - segment) return false;
-    if (marker == kCod || marker == kCoc) {
-      const size_t transform = transformAt(marker, segment);
-      if (transform >= segment + segmentLength || codestream[transform] != 1) return false;
-    }
+    if (!reversible(marker, segment, segmentLength)) return false;
     if (marker == kSot) {
       if (segmentLength != 10) return false;
       const uint32_t tilePartLength = ReadBigEndian32(codestream + segment + 4);
@@ -125,10 +127,7 @@ bool OnlyReversibleWavelets(const uint8_t* codestream, size_t length, int compon
         const uint16_t inner = ReadBigEndian16(codestream + header);
         const size_t innerLength = ReadBigEndian16(codestream + header + 2);
         if (innerLength < 2 || innerLength > end - header - 2) return false;
-        if (inner == kCod || inner == kCoc) {
-          const size_t transform = transformAt(inner, header + 2);
-          if (transform >= header + 2 + innerLength || codestream[transform] != 1) return false;
-        }
+        if (!reversible(inner, header + 2, innerLength)) return false;
         header += 2 + innerLength;
       }
       if (end - header < 2) return false;  // no SOD
@@ -201,20 +200,11 @@ SampleFormat FormatOf(const opj_image_comp_t& component) {
 // 256 pixels starting them costs more than it saves.
 constexpr int kThreadedFromPixels = 256;
 
-// Cores this process may run on: a pinned run, or a machine that gives it fewer than it has,
-// is not handed more decoders and threads than it can run.
-long Cores() {
-  static const long cores = [] {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return long(std::max(CPU_COUNT(&set), 1));
-    return std::max(sysconf(_SC_NPROCESSORS_ONLN), 1L);
-  }();
-  return cores;
-}
-
+// Never more decoders and threads than the cores the process may run on (the PNG writer's
+// count, pngcodec::UsableCores).
 int DecoderThreads(int pixels) {
   if (pixels < kThreadedFromPixels || !opj_has_thread_support()) return 1;
-  return int(std::clamp<long>(Cores(), 1, 4));
+  return int(std::min(pngcodec::UsableCores(), 4u));
 }
 
 // How a large member is decoded where the cores allow: in bands of rows, each by a decoder of
@@ -226,7 +216,9 @@ struct BandPlan {
 };
 
 BandPlan PlanFor(int pixels) {
-  if (pixels < kThreadedFromPixels || !opj_has_thread_support() || Cores() < 6) return {1, 1};
+  if (pixels < kThreadedFromPixels || !opj_has_thread_support() || pngcodec::UsableCores() < 6) {
+    return {1, 1};
+  }
   return {3, 2};
 }
 
@@ -401,10 +393,6 @@ bool DecodeInBands(const uint8_t* payload, size_t length, bool boxed, int pixels
   }
   return true;
 }
-
-}  // namespace
-
-namespace {
 
 // In bands as the plan says where the codestream allows it, else whole with wholeThreads.
 OSErr Decode(const uint8_t* payload, size_t length, int pixels, uint8_t* argb, BandPlan plan,

@@ -2,6 +2,8 @@
 
 #include "StripDeflate.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -93,6 +95,15 @@ HelperThreads& WriterHelpers() {
   // and the process's end stops the threads where they wait.
   static HelperThreads* const helpers = new HelperThreads(kMaxStrips - 1);
   return *helpers;
+}
+
+unsigned UsableCores() {
+  static const unsigned cores = [] {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(CPU_COUNT(&set), 1));
+    return std::max(std::thread::hardware_concurrency(), 1u);
+  }();
+  return cores;
 }
 
 }  // namespace pngcodec

@@ -54,4 +54,8 @@ class HelperThreads {
 // being the last.
 HelperThreads& WriterHelpers();
 
+// The cores this process may run on, taken once: a pinned run, or a machine that gives it fewer
+// than it has, is not handed more threads than it can run. At least 1.
+unsigned UsableCores();
+
 }  // namespace pngcodec

@@ -3,13 +3,11 @@
 #include "HelperThreads.h"
 
 #include <libdeflate.h>
-#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <thread>
 
 namespace pngcodec {
 namespace {
@@ -34,13 +32,6 @@ bool Injected(std::atomic<int>& counter) {
     if (counter.compare_exchange_weak(n, n - 1)) return n == 1;
   }
   return false;
-}
-
-// Cores this process may run on (a CI machine or a pinned run may have fewer than it shows).
-unsigned UsableCores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(CPU_COUNT(&set), 1));
-  return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
 struct Strip {
@@ -86,9 +77,9 @@ void CompressStrip(Strip* strip) {
 void FailStripCompressorAfter(int n) { gFailCompressorAfter = n; }
 
 unsigned StripCountFor(size_t bytes) {
-  static const unsigned cores = UsableCores();
   const size_t byBytes = bytes / kMinStripBytes;
-  const unsigned strips = unsigned(std::min<size_t>({size_t(kMaxStrips), size_t(cores), byBytes}));
+  const unsigned strips =
+      unsigned(std::min<size_t>({size_t(kMaxStrips), size_t(UsableCores()), byBytes}));
   return std::max(strips, 1u);
 }
 
